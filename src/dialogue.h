@@ -1,0 +1,20 @@
+// The console dialogue that fixes the period and the two directories.
+#pragma once
+
+#include "console.h"
+#include "platform/regional.h"
+#include "run_data.h"
+
+namespace rwpm {
+
+/// Prints the banner for `now` and the title, asks for the start and the end date and the two
+/// paths, and prints the period. Sets the dialogue's fields of `run`; raises EInOutError for a
+/// console failure or a token that is no number, EConvertError for an impossible date.
+void RunDialogue(RunData& run, Console& con, const RegionalSettings& region, double now);
+
+/// A day value in the short date format.
+std::string DateToStr(double day_value, const RegionalSettings& region);
+/// A day value's time of day in the long time format.
+std::string TimeToStr(double day_value, const RegionalSettings& region);
+
+}  // namespace rwpm

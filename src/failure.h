@@ -1,0 +1,86 @@
+// The failures a run can meet. Each is raised where it happens and reported once, in main, as
+// "<ClassName>: <Message>". Class names and messages are part of the program's output.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace rwpm {
+
+class Exception {
+ public:
+  explicit Exception(std::string message) : Message(std::move(message)) {}
+  virtual ~Exception() = default;
+  /// The name of the object's own class, never that of a base.
+  virtual const char* ClassName() const { return "Exception"; }
+
+  std::string Message;  // UTF-8
+};
+
+/// A console or file operation failed; ErrorCode is the I/O code (see InOutMessage).
+class EInOutError : public Exception {
+ public:
+  explicit EInOutError(int32_t code);
+  const char* ClassName() const override { return "EInOutError"; }
+
+  int32_t ErrorCode;
+};
+
+class EConvertError : public Exception {
+ public:
+  using Exception::Exception;
+  const char* ClassName() const override { return "EConvertError"; }
+};
+
+class EExternal : public Exception {
+ public:
+  using Exception::Exception;
+  const char* ClassName() const override { return "EExternal"; }
+};
+
+class EMathError : public EExternal {
+ public:
+  using EExternal::EExternal;
+  const char* ClassName() const override { return "EMathError"; }
+};
+
+class EInvalidOp : public EMathError {
+ public:
+  EInvalidOp() : EMathError("Ungültige Gleitkommaoperation") {}
+  const char* ClassName() const override { return "EInvalidOp"; }
+};
+
+class EZeroDivide : public EMathError {
+ public:
+  EZeroDivide() : EMathError("Gleitkommadivision durch Null") {}
+  const char* ClassName() const override { return "EZeroDivide"; }
+};
+
+class EOverflow : public EMathError {
+ public:
+  EOverflow() : EMathError("Gleitkommaüberlauf") {}
+  const char* ClassName() const override { return "EOverflow"; }
+};
+
+/// I/O codes of the program's own, beside the system codes of platform/os_error.h.
+namespace io_code {
+constexpr int32_t kOk = 0;
+constexpr int32_t kFileNotFound = 2;
+constexpr int32_t kPathNotFound = 3;  // also: a file name longer than 259 characters
+constexpr int32_t kTooManyOpenFiles = 4;
+constexpr int32_t kAccessDenied = 5;
+constexpr int32_t kReadPastEnd = 100;
+constexpr int32_t kOutOfMemory = 101;
+constexpr int32_t kInvalidNumber = 106;
+}  // namespace io_code
+
+/// The German message for an I/O code; codes without a text of their own give "E/A-Fehler <code>".
+std::string InOutMessage(int32_t code);
+
+/// The I/O check that follows every console or file statement: raises EInOutError for a nonzero
+/// code and does nothing for 0.
+inline void IoCheck(int32_t code) {
+  if (code != io_code::kOk) throw EInOutError(code);
+}
+
+}  // namespace rwpm

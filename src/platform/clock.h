@@ -1,0 +1,11 @@
+// The system clock.
+#pragma once
+
+#include "calendar.h"
+
+namespace rwpm {
+
+/// The local date and time of day (Now), to the millisecond.
+DateTimeParts LocalNow();
+
+}  // namespace rwpm

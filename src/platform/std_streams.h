@@ -1,0 +1,28 @@
+// Standard input and output as raw bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace rwpm {
+
+/// The console's two streams, as the dialogue sees them. Tests put a fake in their place.
+class ConsoleIo {
+ public:
+  virtual ~ConsoleIo() = default;
+  /// Writes all bytes; returns 0 or the I/O code of the failure.
+  virtual int32_t Write(std::string_view bytes) = 0;
+  /// Reads up to `capacity` bytes into `buffer`; sets `got` to 0 at the end of input. Returns 0 or
+  /// the I/O code of the failure.
+  virtual int32_t Read(char* buffer, size_t capacity, size_t& got) = 0;
+};
+
+/// The process's standard input and standard output.
+class StdStreams final : public ConsoleIo {
+ public:
+  int32_t Write(std::string_view bytes) override;
+  int32_t Read(char* buffer, size_t capacity, size_t& got) override;
+};
+
+}  // namespace rwpm

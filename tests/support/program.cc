@@ -1,0 +1,93 @@
+#include "support/program.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace rwpm::test {
+
+ProgramResult RunProgram(const std::string& input, const ProgramOptions& options) {
+  int to_child[2], from_child[2];
+  if (pipe(to_child) != 0 || pipe(from_child) != 0) throw std::runtime_error("pipe");
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork");
+  if (pid == 0) {
+    dup2(to_child[0], STDIN_FILENO);
+    dup2(from_child[1], STDOUT_FILENO);
+    close(to_child[0]);
+    close(to_child[1]);
+    close(from_child[0]);
+    close(from_child[1]);
+    signal(SIGPIPE, SIG_DFL);
+    if (!options.working_directory.empty() && chdir(options.working_directory.c_str()) != 0) {
+      _exit(127);
+    }
+    std::vector<std::string> env = {"LOCPATH=" RWPM_LOCALE_DIR, "LC_ALL=" + options.locale,
+                                    "PATH=/usr/bin:/bin", "TZ=UTC"};
+    env.insert(env.end(), options.extra_env.begin(), options.extra_env.end());
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    char* argv[] = {const_cast<char*>(RWPM_PROGRAM), nullptr};
+    execve(RWPM_PROGRAM, argv, envp.data());
+    _exit(127);
+  }
+  close(to_child[0]);
+  close(from_child[1]);
+  fcntl(to_child[1], F_SETFL, O_NONBLOCK);
+
+  // Feed the input and drain the output together, so a large answer or output cannot deadlock.
+  ProgramResult result;
+  size_t written = 0;
+  int in_fd = to_child[1];
+  if (input.empty()) {
+    close(in_fd);
+    in_fd = -1;
+  }
+  for (;;) {
+    pollfd fds[2] = {{from_child[0], POLLIN, 0}, {in_fd, POLLOUT, 0}};
+    if (poll(fds, in_fd >= 0 ? 2 : 1, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (in_fd >= 0 && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
+      const ssize_t n = write(in_fd, input.data() + written, input.size() - written);
+      if (n > 0) written += static_cast<size_t>(n);
+      if (n < 0 && errno != EAGAIN) written = input.size();
+      if (written == input.size()) {
+        close(in_fd);
+        in_fd = -1;
+      }
+    }
+    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+      char buf[65536];
+      const ssize_t n = read(from_child[0], buf, sizeof buf);
+      if (n <= 0) break;
+      result.out.append(buf, static_cast<size_t>(n));
+    }
+  }
+  if (in_fd >= 0) close(in_fd);
+  close(from_child[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  return result;
+}
+
+std::string Answers(int y1, int m1, int d1, int y2, int m2, int d2, const std::string& pfad,
+                    const std::string& ziel_pfad) {
+  std::string s;
+  for (int v : {y1, m1, d1, y2, m2, d2}) s += std::to_string(v) + "\n";
+  return s + pfad + "\n" + ziel_pfad + "\n";
+}
+
+}  // namespace rwpm::test

@@ -1,0 +1,28 @@
+// Running the built program as a user's script does: answers piped into standard input.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace rwpm::test {
+
+struct ProgramResult {
+  std::string out;      // standard output, byte for byte
+  int exit_status = -1; // -1 when a signal ended the process
+  int signal = 0;
+};
+
+struct ProgramOptions {
+  std::string locale = "de_DE.UTF-8";  // LC_ALL, from the test locales of the build tree
+  std::string working_directory;       // empty: the test's own
+  std::vector<std::string> extra_env;  // "NAME=value"
+};
+
+/// Runs rw_period_mean with `input` on standard input and waits for it to end.
+ProgramResult RunProgram(const std::string& input, const ProgramOptions& options = {});
+
+/// The program's answers for a period and two paths, one per line as a script would pipe them.
+std::string Answers(int y1, int m1, int d1, int y2, int m2, int d2, const std::string& pfad,
+                    const std::string& ziel_pfad);
+
+}  // namespace rwpm::test
