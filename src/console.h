@@ -67,7 +67,7 @@ class Console {
 
   ConsoleIo& io_;
   ConsoleEncoding encoding_;
-  char buffer_[4096];
+  char buffer_[4096] = {};
   size_t begin_ = 0, end_ = 0;
   bool at_end_ = false;     // end of input, or a Ctrl+Z, was met
   int32_t read_error_ = 0;  // the I/O code of a failed read, reported by the statement's check
