@@ -7,32 +7,53 @@
 
 namespace rwpm {
 
+/// Totals are exact whole numbers for any length of period: each RW file adds at most 4095 to a
+/// cell, so even 9999 years of hourly files stay far below 2^64. The files are added in passes
+/// into 16-bit counters, which take a quarter of the memory traffic of 64-bit totals, and folded
+/// into the totals before another pass could overflow them.
 class SumGrid {
  public:
   static constexpr int kColumns = 900;
   static constexpr int kRows = 900;
   static constexpr size_t kCells = static_cast<size_t>(kColumns) * kRows;
+  /// The most that one pass may add to a cell: a 12-bit cell value.
+  static constexpr uint32_t kPassMaximum = 4095;
 
-  SumGrid() : totals_(kCells, 0) {}
+  SumGrid() : totals_(kCells, 0), pending_(kCells, 0) {}
 
   /// Every total becomes 0.
   void Clear();
 
   /// The exact totals, row by row in RW file order (row 1 = southern edge), west to east within
   /// a row: the total of column x, row y (both from 1) is at (y - 1) * kColumns + (x - 1).
-  const std::vector<uint64_t>& Totals() const { return totals_; }
-
-  uint64_t Total(int x, int y) const {
-    return totals_[static_cast<size_t>(y - 1) * kColumns + static_cast<size_t>(x - 1)];
+  /// Folds the pending passes in first, hence not const.
+  const std::vector<uint64_t>& Totals() {
+    Fold();
+    return totals_;
   }
+
+  uint64_t Total(int x, int y) { return Totals()[Index(x, y)]; }
 
   /// Adds `value` to the total of column x, row y (both from 1).
-  void Add(int x, int y, uint64_t value) {
-    totals_[static_cast<size_t>(y - 1) * kColumns + static_cast<size_t>(x - 1)] += value;
-  }
+  void Add(int x, int y, uint64_t value) { totals_[Index(x, y)] += value; }
+
+  /// The counters of one more pass, in the order of Totals(); the caller adds at most
+  /// kPassMaximum to each of them before the next call.
+  uint16_t* BeginPass();
 
  private:
+  // 16 passes of 4095 make 65,520: the most that fits a 16-bit counter.
+  static constexpr int kPassesPerFold = UINT16_MAX / kPassMaximum;
+
+  static size_t Index(int x, int y) {
+    return static_cast<size_t>(y - 1) * kColumns + static_cast<size_t>(x - 1);
+  }
+  /// Adds the pending counters into the totals and zeroes them.
+  void Fold();
+
   std::vector<uint64_t> totals_;
+  std::vector<uint16_t> pending_;
+  int pending_passes_ = 0;
 };
 
 }  // namespace rwpm

@@ -1,0 +1,25 @@
+// The cell words of an RW data area and what each adds to its cell of the sum grid.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "sum_grid.h"
+
+namespace rwpm {
+
+/// The data area: one little-endian 16-bit word per cell, row by row as the sum grid stores them.
+constexpr size_t kDataBytes = 2 * SumGrid::kCells;
+
+/// What a cell word adds to its cell. Bits are counted from 1, the least significant: the cell is
+/// used only when bits 14 to 16 are all clear (the word is below 8192), and then adds the value of
+/// bits 1 to 12; bit 13 has no effect.
+constexpr uint16_t CellValue(uint16_t word) {
+  return word < 8192 ? static_cast<uint16_t>(word % 4096) : uint16_t{0};
+}
+
+/// Adds the first `count` cell words at `data` (at most SumGrid::kCells) to the cells of Summe
+/// from column 1, row 1 on.
+void AddCellWords(const unsigned char* data, size_t count, SumGrid& Summe);
+
+}  // namespace rwpm

@@ -1,0 +1,69 @@
+#include "platform/input_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/os_error.h"
+
+namespace rwpm {
+
+namespace {
+
+bool HoldsNul(const std::string& path) { return path.find('\0') != std::string::npos; }
+
+}  // namespace
+
+bool FileExists(const std::string& path) {
+  if (HoldsNul(path)) return false;
+  struct stat st;
+  // Only a regular file: a pipe or a device could block the read or never end.
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+InputFile::~InputFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int32_t InputFile::Open(const std::string& path) {
+  if (HoldsNul(path)) return IoCodeInvalidName();
+  for (;;) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ >= 0) return 0;
+    if (errno != EINTR) return IoCodeFromSystemError(errno);
+  }
+}
+
+void InputFile::WillRead(uint64_t length) {
+  // The whole range is asked for at once, so the disk sees one large request rather than the
+  // kernel's readahead window at a time.
+  ::posix_fadvise(fd_, 0, static_cast<off_t>(length), POSIX_FADV_SEQUENTIAL);
+  ::posix_fadvise(fd_, 0, static_cast<off_t>(length), POSIX_FADV_WILLNEED);
+}
+
+int32_t InputFile::Read(unsigned char* buffer, size_t capacity, size_t& got) {
+  got = 0;
+  while (got < capacity) {
+    const ssize_t n = ::read(fd_, buffer + got, capacity - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return IoCodeFromSystemError(errno);
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+int32_t InputFile::Close() {
+  const int fd = fd_;
+  fd_ = -1;
+  // Linux releases the descriptor even when close reports EINTR; retrying could close another
+  // file's descriptor, and nothing was lost on a file only read.
+  if (::close(fd) != 0 && errno != EINTR) return IoCodeFromSystemError(errno);
+  return 0;
+}
+
+}  // namespace rwpm

@@ -1,0 +1,58 @@
+#include "rw_file.h"
+
+#include <cstring>
+
+#include "cell_words.h"
+#include "failure.h"
+#include "platform/input_file.h"
+
+namespace rwpm {
+
+namespace {
+
+constexpr unsigned char kEndOfHeader = 3;
+
+}  // namespace
+
+// Until a byte 3 has been seen the data area ends at least kDataBytes + 1 bytes further on, so a
+// read of that size never passes it; the rest of the data area then follows.
+const size_t RwFileBuffer::kCapacity = 2 * kDataBytes + 1;
+
+// Not value-initialised: zeroing would touch pages that most runs never use.
+RwFileBuffer::RwFileBuffer() : bytes_(new unsigned char[kCapacity]) {}
+
+void AddRwFile(const std::string& DateiName, SumGrid& Summe, Console& con, RwFileBuffer& buffer) {
+  con.Line(Native{DateiName});
+
+  InputFile f;
+  IoCheck(f.Open(DateiName));
+  f.WillRead(kDataBytes + 1);
+
+  // The header: a read that may hold all of it or none, then the search for its last byte. A
+  // header longer than one read is dropped read by read; only the byte 3 matters.
+  unsigned char* const bytes = buffer.data();
+  size_t got = 0;
+  const unsigned char* header_end = nullptr;
+  for (;;) {
+    IoCheck(f.Read(bytes, kDataBytes + 1, got));
+    header_end = static_cast<const unsigned char*>(std::memchr(bytes, kEndOfHeader, got));
+    if (header_end != nullptr) break;
+    if (got < kDataBytes + 1) IoCheck(io_code::kReadPastEnd);
+  }
+
+  // The data area: what the header read brought of it, then the rest, up to its end.
+  const unsigned char* const data = header_end + 1;
+  size_t have = static_cast<size_t>(bytes + got - data);
+  if (have < kDataBytes) {
+    size_t more = 0;
+    IoCheck(f.Read(bytes + got, kDataBytes - have, more));
+    have += more;
+  }
+
+  // A file that ends within the data area still adds the cells before the word where it ends.
+  AddCellWords(data, have / 2, Summe);
+  if (have < kDataBytes) IoCheck(io_code::kReadPastEnd);
+  IoCheck(f.Close());
+}
+
+}  // namespace rwpm

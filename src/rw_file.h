@@ -1,0 +1,35 @@
+// Adding one hourly RW composite file into the sum grid.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "console.h"
+#include "sum_grid.h"
+
+namespace rwpm {
+
+/// The memory that every RW file of a run is read into, allocated once and reused. Its pages are
+/// touched only as far as the files reach.
+class RwFileBuffer {
+ public:
+  RwFileBuffer();
+  unsigned char* data() { return bytes_.get(); }
+
+  /// Room for a read of a data area and a byte 3 whose header is unknown, followed by the rest
+  /// of a data area that starts right after its last byte.
+  static const size_t kCapacity;
+
+ private:
+  std::unique_ptr<unsigned char[]> bytes_;
+};
+
+/// Prints `DateiName` as a line of its own, then adds the file's usable cells into Summe. The
+/// file is a header of any bytes up to and including the first byte 3, then the data area of
+/// cell words (cell_words.h); nothing after the data area is read. Raises EInOutError: code 100
+/// when the file ends before its byte 3 (nothing is added) or within the data area (the cells
+/// before the word where it ends have been added); the system's code when the file can't be
+/// opened, read or closed; the code of an invalid name when the path holds a NUL byte.
+void AddRwFile(const std::string& DateiName, SumGrid& Summe, Console& con, RwFileBuffer& buffer);
+
+}  // namespace rwpm

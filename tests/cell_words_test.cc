@@ -1,0 +1,68 @@
+#include "cell_words.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "support/rw_files.h"
+
+namespace rwpm {
+namespace {
+
+// The decoding loop against the bit-string definition, for every word value: word w stands in
+// cell w, so each total shows what its word added.
+TEST(AddCellWords, AgreesWithTheBitStringsForEveryWord) {
+  std::vector<uint16_t> words(65536);
+  for (size_t w = 0; w < words.size(); ++w) words[w] = static_cast<uint16_t>(w);
+  const std::string data = test::MakeRwFile("", words);
+  auto Summe = std::make_unique<SumGrid>();
+  AddCellWords(reinterpret_cast<const unsigned char*>(data.data()), SumGrid::kCells, *Summe);
+  const auto& totals = Summe->Totals();
+  for (uint32_t w = 0; w < 65536; ++w) {
+    const int32_t expected = test::BitStringCellValue(w & 0xFF, static_cast<uint8_t>(w >> 8));
+    ASSERT_EQ(totals[w], static_cast<uint64_t>(expected)) << "word " << w;
+    ASSERT_EQ(CellValue(static_cast<uint16_t>(w)), expected) << "word " << w;
+  }
+  for (size_t i = 65536; i < SumGrid::kCells; ++i) ASSERT_EQ(totals[i], 0u);
+}
+
+TEST(AddCellWords, FlagWords) {
+  struct Case {
+    uint16_t word;
+    uint64_t adds;
+  };
+  const Case cases[] = {
+      {0, 0},     {4095, 4095}, {8191, 4095}, {4096, 0},    {8192, 0}, {16384, 0},
+      {32768, 0}, {65535, 0},   {0x29C4, 0},  {0x1234, 0x234}, {0x0303, 0x303},
+  };
+  std::vector<uint16_t> words;
+  for (const Case& c : cases) words.push_back(c.word);
+  const std::string data = test::MakeRwFile("", words);
+  auto Summe = std::make_unique<SumGrid>();
+  // The short form of the loop, for a data area that ends early, and the full one.
+  AddCellWords(reinterpret_cast<const unsigned char*>(data.data()), words.size(), *Summe);
+  AddCellWords(reinterpret_cast<const unsigned char*>(data.data()), SumGrid::kCells, *Summe);
+  for (size_t i = 0; i < words.size(); ++i) {
+    EXPECT_EQ(Summe->Total(static_cast<int>(i) + 1, 1), 2 * cases[i].adds) << cases[i].word;
+  }
+}
+
+// Cell word k belongs to column k % 900 + 1 of row k / 900 + 1.
+TEST(AddCellWords, RowsFollowInFileOrder) {
+  std::vector<uint16_t> words(SumGrid::kCells);
+  const struct {
+    int x, y;
+    uint16_t word;
+  } cells[] = {{1, 1, 1}, {900, 1, 2}, {1, 2, 3}, {17, 450, 4}, {900, 900, 5}};
+  for (const auto& c : cells) words[static_cast<size_t>(c.y - 1) * 900 + (c.x - 1)] = c.word;
+  const std::string data = test::MakeRwFile("", words);
+  auto Summe = std::make_unique<SumGrid>();
+  AddCellWords(reinterpret_cast<const unsigned char*>(data.data()), SumGrid::kCells, *Summe);
+  uint64_t sum = 0;
+  for (uint64_t t : Summe->Totals()) sum += t;
+  EXPECT_EQ(sum, 15u);
+  for (const auto& c : cells) EXPECT_EQ(Summe->Total(c.x, c.y), c.word);
+}
+
+}  // namespace
+}  // namespace rwpm

@@ -1,0 +1,44 @@
+#include "support/rw_files.h"
+
+#include <charconv>
+#include <cstdio>
+#include <stdexcept>
+
+#include "cell_words.h"
+#include "radar_unit_1.h"
+
+namespace rwpm::test {
+
+std::string RealRwFile(const std::string& name) {
+  const std::string command = "gzip -dc '" RWPM_SHARED_DATA "/" + name + ".gz'";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) throw std::runtime_error("popen " + command);
+  std::string bytes;
+  char chunk[65536];
+  for (size_t n; (n = fread(chunk, 1, sizeof chunk, pipe)) > 0;) bytes.append(chunk, n);
+  if (pclose(pipe) != 0 || bytes.empty()) throw std::runtime_error("failed: " + command);
+  return bytes;
+}
+
+std::string MakeRwFile(std::string_view header, const std::vector<uint16_t>& words,
+                       std::string_view trailer) {
+  std::string bytes(header);
+  std::string data(kDataBytes, '\0');
+  for (size_t i = 0; i < words.size(); ++i) {
+    data[2 * i] = static_cast<char>(words[i] & 0xFF);
+    data[2 * i + 1] = static_cast<char>(words[i] >> 8);
+  }
+  return bytes + data + std::string(trailer);
+}
+
+int32_t BitStringCellValue(uint8_t r1, uint8_t r2) {
+  using Radar_Unit_1::BinToInt;
+  using Radar_Unit_1::IntToBin;
+  const std::string high = IntToBin(r2);
+  int32_t Bit_13_16 = 0;
+  std::from_chars(high.data(), high.data() + 4, Bit_13_16);  // decimal, as it was written
+  if (Bit_13_16 >= 2) return 0;
+  return BinToInt(high.substr(4, 4) + IntToBin(r1));
+}
+
+}  // namespace rwpm::test
