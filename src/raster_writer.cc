@@ -1,0 +1,95 @@
+#include "raster_writer.h"
+
+#include <charconv>
+#include <cstring>
+#include <memory>
+
+#include "calendar.h"
+#include "failure.h"
+#include "platform/output_file.h"
+
+namespace rwpm {
+namespace {
+
+// The corner carries decimal commas: the file is read by the program's users' GIS setup as it
+// has always been written.
+constexpr char kHeader[] =
+    "NCOLS 900\r\n"
+    "NROWS 900\r\n"
+    "XLLCORNER -523,4622\r\n"
+    "YLLCORNER -4658,645\r\n"
+    "CELLSIZE 1\r\n"
+    "NODATA_VALUE -1\r\n";
+constexpr size_t kHeaderSize = sizeof kHeader - 1;
+static_assert(kHeaderSize == 93);
+
+// A row of the largest totals: 20 digits and a space per cell.
+constexpr size_t kMaxRowBytes = SumGrid::kColumns * 21;
+static_assert(kRasterChunk >= kHeaderSize + kMaxRowBytes);
+
+// The longest name the file system calls of the program's users accept (MAX_PATH less the NUL).
+constexpr size_t kMaxNameDatei = 259;
+
+std::string YearText(int year) { return std::to_string(year).substr(0, 4); }
+
+std::string TwoDigits(int value) {
+  std::string s = std::to_string(value);
+  return value < 10 ? "0" + s : s;
+}
+
+}  // namespace
+
+std::string ResultFileName(double datumZeitstart, double datumZeitende) {
+  const std::string A_Jahr = YearText(YearOf(datumZeitstart));
+  const std::string A_Monat = TwoDigits(MonthOf(datumZeitstart));
+  const std::string A_Tag = TwoDigits(DayOf(datumZeitstart));
+  const std::string E_Jahr = YearText(YearOf(datumZeitende));
+  const std::string E_Monat = TwoDigits(MonthOf(datumZeitende));
+  const std::string E_Tag = TwoDigits(DayOf(datumZeitende));
+  return "Mittel_" + A_Jahr + A_Monat + A_Tag + "_" + E_Jahr + E_Monat + E_Tag + ".asc";
+}
+
+void FormatRaster(SumGrid& Summe, int32_t AnzahlTage, const RasterSink& write) {
+  std::unique_ptr<char[]> buffer(new char[kRasterChunk]);
+  char* const begin = buffer.get();
+  char* const end = begin + kRasterChunk;
+  std::memcpy(begin, kHeader, kHeaderSize);
+  char* out = begin + kHeaderSize;
+
+  // 0 / 0 at the first cell: the division of the count itself fails before any value exists.
+  if (AnzahlTage == 0) throw EInvalidOp();
+  // A negative count means an empty period: 0 divided by it is (negative) zero, truncated 0.
+  // For a positive count the integer quotient of the exact total is the truncated quotient.
+  const uint64_t divisor = AnzahlTage > 0 ? static_cast<uint64_t>(AnzahlTage) : 0;
+
+  const std::vector<uint64_t>& totals = Summe.Totals();
+  for (int y = SumGrid::kRows; y >= 1; --y) {
+    if (static_cast<size_t>(end - out) < kMaxRowBytes) {
+      IoCheck(write(begin, static_cast<size_t>(out - begin)));
+      out = begin;
+    }
+    const uint64_t* row = totals.data() + static_cast<size_t>(y - 1) * SumGrid::kColumns;
+    for (int x = 0; x < SumGrid::kColumns; ++x) {
+      const uint64_t value = divisor != 0 ? row[x] / divisor : 0;
+      out = std::to_chars(out, end, value).ptr;
+      *out++ = ' ';
+    }
+  }
+  IoCheck(write(begin, static_cast<size_t>(out - begin)));
+}
+
+void WriteResult(RunData& run, Console& con) {
+  const std::string NameDatei =
+      run.ZielPfad + ResultFileName(run.datumZeitstart, run.datumZeitende);
+  con.Line("Ausgabe Mittel: ", Native{NameDatei});
+  // Counted in bytes as typed; a longer name would be cut, so it is refused before anything.
+  if (NameDatei.size() > kMaxNameDatei) IoCheck(io_code::kPathNotFound);
+
+  OutputFile fi;
+  IoCheck(fi.Open(NameDatei));
+  FormatRaster(run.Summe, run.AnzahlTage,
+               [&fi](const char* data, size_t size) { return fi.Write(data, size); });
+  IoCheck(fi.Commit());
+}
+
+}  // namespace rwpm

@@ -1,0 +1,34 @@
+// The result raster: every cell's total divided by the number of days, as an ESRI ASCII grid.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "console.h"
+#include "run_data.h"
+#include "sum_grid.h"
+
+namespace rwpm {
+
+/// "Mittel_<start>_<end>.asc", each date as year (no leading zeros), month and day (two digits
+/// each), from the calendar dates of the two day values.
+std::string ResultFileName(double datumZeitstart, double datumZeitende);
+
+/// The grid's content in the result file's format, into `out` piece by piece. Raises EInvalidOp
+/// at the first cell when `AnzahlTage` is 0; a negative count gives 0 in every cell. A piece is
+/// at most kRasterChunk bytes; `write` returns 0 or an I/O code, which is raised as EInOutError.
+constexpr size_t kRasterChunk = size_t{1} << 20;
+using RasterSink = std::function<int32_t(const char* data, size_t size)>;
+void FormatRaster(SumGrid& Summe, int32_t AnzahlTage, const RasterSink& write);
+
+/// Names the result file (`ZielPfad` followed directly by the name), announces it on the console
+/// with "Ausgabe Mittel: ", and writes it atomically: an older file of that name is replaced only
+/// by a complete result. Raises EInOutError with code 3 for a name of 260 bytes or more (before
+/// anything is touched) or a missing directory, with the system's code for a file that cannot be
+/// created, written or flushed, and EInvalidOp for a period of 0 days; none of these leaves a
+/// file behind.
+void WriteResult(RunData& run, Console& con);
+
+}  // namespace rwpm
