@@ -1,0 +1,348 @@
+#include "raster_writer.h"
+
+#include <sys/stat.h>
+#include <sys/resource.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "calendar.h"
+#include "failure.h"
+#include "run.h"
+#include "support/child_process.h"
+#include "support/fake_console.h"
+#include "support/program.h"
+#include "support/temp_dir.h"
+
+namespace rwpm {
+namespace {
+
+using test::Answers;
+using test::ListDirectory;
+using test::ReadFile;
+using test::RunProgram;
+using test::TempDir;
+using test::WriteFile;
+using Names = std::vector<std::string>;
+
+constexpr char kHeader[] =
+    "NCOLS 900\r\nNROWS 900\r\nXLLCORNER -523,4622\r\nYLLCORNER -4658,645\r\nCELLSIZE 1\r\n"
+    "NODATA_VALUE -1\r\n";
+constexpr size_t kZeroFileSize = 1620093;
+const char kName[] = "Mittel_20160601_20160603.asc";
+const char kZeroDaysName[] = "Mittel_20160601_20160601.asc";
+const char kOldContent[] = "older result\r\n";
+
+bool EndsWith(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The values of a result file, in file order.
+std::vector<std::string> Values(const std::string& file) {
+  std::vector<std::string> values;
+  size_t pos = sizeof kHeader - 1;
+  while (pos < file.size()) {
+    const size_t space = file.find(' ', pos);
+    if (space == std::string::npos) {
+      values.push_back("<no space after> " + file.substr(pos));
+      break;
+    }
+    values.push_back(file.substr(pos, space - pos));
+    pos = space + 1;
+  }
+  return values;
+}
+
+size_t Index(int x, int y) { return static_cast<size_t>(900 - y) * 900 + static_cast<size_t>(x - 1); }
+
+TEST(ResultFileName, DatePartsOfTheName) {
+  struct Case {
+    int y1, m1, d1, y2, m2, d2;
+    const char* name;
+  };
+  const Case cases[] = {
+      {2016, 6, 1, 2016, 6, 3, "Mittel_20160601_20160603.asc"},
+      {2016, 1, 5, 2016, 12, 31, "Mittel_20160105_20161231.asc"},
+      {999, 1, 5, 1000, 10, 10, "Mittel_9990105_10001010.asc"},
+      {1, 1, 1, 9999, 12, 31, "Mittel_10101_99991231.asc"},
+      {2016, 6, 3, 2016, 6, 1, "Mittel_20160603_20160601.asc"},  // end before start
+  };
+  for (const Case& c : cases) {
+    const double start = EncodeDate(c.y1, c.m1, c.d1), end = EncodeDate(c.y2, c.m2, c.d2);
+    EXPECT_EQ(ResultFileName(start, end), c.name);
+  }
+}
+
+class ResultFileTest : public testing::Test {
+ protected:
+  ResultFileTest() {
+    run.datumZeitstart = EncodeDate(2016, 6, 1);
+    run.datumZeitende = EncodeDate(2016, 6, 3);
+    run.AnzahlTage = 2;
+    run.ZielPfad = dir.path();
+  }
+  std::string Path() const { return dir.path() + kName; }
+  std::string Announcement(const std::string& path) { return "Ausgabe Mittel: " + path + "\r\n"; }
+  // The I/O code that WriteResult fails with, or 0.
+  int32_t WriteFailure() {
+    try {
+      WriteResult(run, con);
+    } catch (const EInOutError& e) {
+      return e.ErrorCode;
+    }
+    return 0;
+  }
+
+  TempDir dir;
+  RunData run;
+  test::FakeConsoleIo io{""};
+  Console con{io, ConsoleEncoding::Utf8()};
+};
+
+TEST_F(ResultFileTest, AnnouncesAndWritesTheLayoutOfAZeroGrid) {
+  WriteResult(run, con);
+  EXPECT_EQ(io.out, Announcement(Path()));
+  EXPECT_EQ(ListDirectory(dir.path()), Names{kName});
+  const std::string file = ReadFile(Path());
+  ASSERT_EQ(file.size(), kZeroFileSize);
+  EXPECT_EQ(file.substr(0, 93), kHeader);
+  EXPECT_EQ(file.find_first_of("\r\n", 93), std::string::npos);
+  EXPECT_EQ(file.back(), ' ');
+  const auto values = Values(file);
+  ASSERT_EQ(values.size(), 810000u);
+  for (const auto& v : values) ASSERT_EQ(v, "0");
+}
+
+// Rows from north (y 900) to south, west to east; each total divided by the count, truncated.
+TEST_F(ResultFileTest, ValuesInFileOrderTruncated) {
+  run.Summe.Add(1, 900, 7);
+  run.Summe.Add(2, 900, 5);
+  run.Summe.Add(3, 900, 1);
+  run.Summe.Add(900, 900, 9);
+  run.Summe.Add(1, 899, 22);
+  run.Summe.Add(450, 450, 2 * 98280 + 1);
+  run.Summe.Add(900, 1, 2 * 4095 * 24);
+  WriteResult(run, con);
+  const auto values = Values(ReadFile(Path()));
+  ASSERT_EQ(values.size(), 810000u);
+  std::vector<std::string> expected(810000, "0");
+  expected[0] = "3";
+  expected[1] = "2";
+  expected[2] = "0";
+  expected[899] = "4";
+  expected[900] = "11";
+  expected[Index(450, 450)] = "98280";
+  expected[809999] = "98280";
+  EXPECT_EQ(values, expected);
+}
+
+TEST_F(ResultFileTest, NegativeCountGivesZeroEverywhere) {
+  run.AnzahlTage = -1;
+  run.Summe.Add(1, 900, 7);
+  WriteResult(run, con);
+  const std::string file = ReadFile(Path());
+  EXPECT_EQ(file.size(), kZeroFileSize);
+  EXPECT_EQ(file.substr(93, 4), "0 0 ");
+}
+
+TEST_F(ResultFileTest, ZeroDaysFailsAtTheFirstCellAndKeepsTheOlderFile) {
+  run.AnzahlTage = 0;
+  WriteFile(Path(), kOldContent);
+  try {
+    WriteResult(run, con);
+    ADD_FAILURE() << "no failure";
+  } catch (const EInvalidOp& e) {
+    EXPECT_STREQ(e.ClassName(), "EInvalidOp");
+  }
+  EXPECT_EQ(io.out, Announcement(Path()));
+  EXPECT_EQ(ListDirectory(dir.path()), Names{kName});
+  EXPECT_EQ(ReadFile(Path()), kOldContent);
+}
+
+TEST_F(ResultFileTest, ReplacesAnOlderFileKeepingItsMode) {
+  WriteFile(Path(), kOldContent);
+  ASSERT_EQ(chmod(Path().c_str(), 0604), 0);
+  WriteResult(run, con);
+  struct stat st {};
+  ASSERT_EQ(stat(Path().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0604u);
+  EXPECT_EQ(st.st_size, static_cast<off_t>(kZeroFileSize));
+  EXPECT_EQ(ListDirectory(dir.path()), Names{kName});
+}
+
+TEST_F(ResultFileTest, NewFileGetsTheModeOfAPlainCreate) {
+  const mode_t saved = umask(027);
+  WriteResult(run, con);
+  umask(saved);
+  struct stat st {};
+  ASSERT_EQ(stat(Path().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// The path is the result directory as typed, followed directly by the name.
+TEST_F(ResultFileTest, NameIsGluedToAPathWithoutSeparator) {
+  run.ZielPfad = dir.path() + "out";
+  WriteResult(run, con);
+  EXPECT_EQ(io.out, Announcement(dir.path() + "out" + kName));
+  EXPECT_EQ(ListDirectory(dir.path()), Names{std::string("out") + kName});
+}
+
+// 259 bytes are the longest name; one more fails before any file is touched, even where the
+// directory exists.
+TEST_F(ResultFileTest, NameOf260BytesFailsWithCode3) {
+  const std::string outer = dir.path() + std::string(100, 'a') + "/";
+  const size_t inner = 259 - outer.size() - 1 - (sizeof kName - 1);
+  const std::string fits = outer + std::string(inner, 'b') + "/";
+  const std::string too_long = outer + std::string(inner + 1, 'b') + "/";
+  std::filesystem::create_directories(fits);
+  std::filesystem::create_directories(too_long);
+  ASSERT_EQ((fits + kName).size(), 259u);
+
+  run.ZielPfad = fits;
+  EXPECT_EQ(WriteFailure(), 0);
+  EXPECT_EQ(ListDirectory(fits), Names{kName});
+
+  io.out.clear();
+  run.ZielPfad = too_long;
+  EXPECT_EQ(WriteFailure(), 3);
+  EXPECT_EQ(io.out, Announcement(too_long + kName));
+  EXPECT_EQ(ListDirectory(too_long), Names{});
+}
+
+// Failures through the built program: the failure line ends the output, the status is 1, and
+// the result directory holds what it held before.
+class ResultProgramTest : public testing::Test {
+ protected:
+  std::string Input(int days, const std::string& ziel_pfad) {
+    return Answers(2016, 6, 1, 2016, 6, 1 + days, dir.path() + "rw/", ziel_pfad);
+  }
+  TempDir dir;
+};
+
+TEST_F(ResultProgramTest, NormalRunEndsWithTheAnnouncementAndStatus0) {
+  const auto r = RunProgram(Input(2, dir.path()));
+  EXPECT_TRUE(EndsWith(r.out, "Ausgabe Mittel: " + dir.path() + kName + "\r\n")) << r.out;
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(ListDirectory(dir.path()), Names{kName});
+}
+
+TEST_F(ResultProgramTest, EmptyResultPathWritesIntoTheWorkingDirectory) {
+  test::ProgramOptions options;
+  options.working_directory = dir.path();
+  const auto r = RunProgram(Answers(2016, 6, 3, 2016, 6, 1, dir.path() + "rw/", ""), options);
+  EXPECT_TRUE(EndsWith(r.out, "Ausgabe Mittel: Mittel_20160603_20160601.asc\r\n")) << r.out;
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(ReadFile(dir.path() + "Mittel_20160603_20160601.asc").size(), kZeroFileSize);
+}
+
+TEST_F(ResultProgramTest, FailuresLeaveTheDirectoryAsItWas) {
+  struct Case {
+    const char* what;
+    int days;
+    std::string ziel_pfad;
+    std::string failure_line;
+    std::string name = kName;
+  };
+  const std::string missing = dir.path() + "missing/";
+  const Case cases[] = {
+      {"missing directory", 2, missing, "EInOutError: Ungültiger Dateiname - \r\n"},
+      {"directory of that name", 2, dir.path() + "taken/",
+       "EInOutError: Dateizugriff verweigert\r\n"},
+      {"zero days", 0, dir.path() + "old/", "EInvalidOp: Ungültige Gleitkommaoperation\r\n",
+       kZeroDaysName},
+  };
+  std::filesystem::create_directories(dir.path() + "taken/" + kName);
+  WriteFile(dir.path() + "old/" + kZeroDaysName, kOldContent);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto r = RunProgram(Input(c.days, c.ziel_pfad));
+    EXPECT_TRUE(EndsWith(r.out, "Ausgabe Mittel: " + c.ziel_pfad + c.name + "\r\n" + c.failure_line))
+        << r.out;
+    EXPECT_EQ(r.exit_status, 1);
+  }
+  EXPECT_FALSE(std::filesystem::exists(missing));
+  EXPECT_TRUE(std::filesystem::is_directory(dir.path() + "taken/" + kName));
+  EXPECT_EQ(ListDirectory(dir.path() + "taken/"), Names{kName});
+  EXPECT_EQ(ListDirectory(dir.path() + "old/"), Names{kZeroDaysName});
+  EXPECT_EQ(ReadFile(dir.path() + "old/" + kZeroDaysName), kOldContent);
+}
+
+// A write that fails midway (here: the file size limit, EFBIG) is reported, and neither the
+// temporary file nor a part of the result stays.
+TEST_F(ResultProgramTest, FailedWriteKeepsTheOlderFile) {
+  WriteFile(dir.path() + kName, kOldContent);
+  const std::string input = Input(2, dir.path());
+  const auto child = test::RunInChild([&] {
+    signal(SIGXFSZ, SIG_IGN);  // inherited by the program: a failed write instead of a signal
+    const rlimit limit{100000, 100000};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return test::SkipReport("setrlimit failed");
+    const auto r = RunProgram(input);
+    return std::to_string(r.exit_status) + "|" + r.out;
+  });
+  if (test::IsSkip(child.report)) GTEST_SKIP() << child.report;
+  EXPECT_TRUE(EndsWith(child.report, kName + std::string("\r\nEInOutError: E/A-Fehler 223\r\n")))
+      << child.report;
+  EXPECT_EQ(child.report.substr(0, 2), "1|");
+  EXPECT_EQ(ListDirectory(dir.path()), Names{kName});
+  EXPECT_EQ(ReadFile(dir.path() + kName), kOldContent);
+}
+
+TEST_F(ResultProgramTest, FullDiskIsIoError112AndKeepsTheOlderFile) {
+  const std::string small = dir.path() + "small/";
+  std::filesystem::create_directories(small);
+  const std::string input = Input(2, small);
+  const auto child = test::RunInChild([&] {
+    const std::string why = test::MountSmallTmpfs(small, 256 * 1024);
+    if (!why.empty()) return test::SkipReport("no small file system to fill: " + why);
+    WriteFile(small + kName, kOldContent);
+    const auto r = RunProgram(input);
+    std::string report = std::to_string(r.exit_status) + "|" + r.out + "|";
+    for (const auto& name : ListDirectory(small)) report += name + ",";
+    return report + "|" + ReadFile(small + kName);
+  });
+  if (test::IsSkip(child.report)) GTEST_SKIP() << child.report;
+  EXPECT_EQ(child.report.substr(0, 2), "1|");
+  EXPECT_TRUE(EndsWith(child.report, std::string("\r\nEInOutError: E/A-Fehler 112\r\n|") + kName +
+                                         ",|" + kOldContent))
+      << child.report;
+}
+
+// Permission failures need a user that is refused: root may write read-only files. The run is
+// made in process, in a child that has given up root.
+TEST_F(ResultProgramTest, DeniedAccessIsCode5AndChangesNothing) {
+  const std::string read_only = dir.path() + "ro_file/";
+  const std::string locked = dir.path() + "ro_dir/";
+  WriteFile(read_only + kName, kOldContent);
+  std::filesystem::create_directories(locked);
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(read_only.c_str(), 0777), 0);
+  ASSERT_EQ(chmod((read_only + kName).c_str(), 0444), 0);
+  ASSERT_EQ(chmod(locked.c_str(), 0555), 0);
+  for (const std::string& ziel : {read_only, locked}) {
+    SCOPED_TRACE(ziel);
+    const auto child = test::RunInChild([&] {
+      const std::string why = test::BecomeUnprivileged();
+      if (!why.empty()) return test::SkipReport("cannot leave root: " + why);
+      if (access(ziel.c_str(), X_OK) != 0) return test::SkipReport("test directory unreachable");
+      test::FakeConsoleIo io(Input(2, ziel));
+      Console con(io, ConsoleEncoding::Utf8());
+      RunData run;
+      const int status = rwpm::Run(run, con, RegionalSettings::FromUser(), 0);
+      return std::to_string(status) + "|" + io.out;
+    });
+    if (test::IsSkip(child.report)) GTEST_SKIP() << child.report;
+    EXPECT_EQ(child.report.substr(0, 2), "1|");
+    EXPECT_TRUE(EndsWith(child.report, "Ausgabe Mittel: " + ziel + kName +
+                                           "\r\nEInOutError: Dateizugriff verweigert\r\n"))
+        << child.report;
+  }
+  EXPECT_EQ(ListDirectory(read_only), Names{kName});
+  EXPECT_EQ(ReadFile(read_only + kName), kOldContent);
+  EXPECT_EQ(ListDirectory(locked), Names{});
+}
+
+}  // namespace
+}  // namespace rwpm
