@@ -253,6 +253,9 @@ TEST_F(ResultProgramTest, FailuresLeaveTheDirectoryAsItWas) {
        "EInOutError: Dateizugriff verweigert\r\n"},
       {"zero days", 0, dir.path() + "old/", "EInvalidOp: Ungültige Gleitkommaoperation\r\n",
        kZeroDaysName},
+      // The file is opened before the first cell is divided, as it always was.
+      {"zero days into a missing directory", 0, missing, "EInOutError: Ungültiger Dateiname - \r\n",
+       kZeroDaysName},
   };
   std::filesystem::create_directories(dir.path() + "taken/" + kName);
   WriteFile(dir.path() + "old/" + kZeroDaysName, kOldContent);
