@@ -11,8 +11,8 @@
 namespace rwpm {
 namespace {
 
-// The corner carries decimal commas: the file is read by the program's users' GIS setup as it
-// has always been written.
+// The corner keeps the decimal commas that the users' existing files have; GDAL's reader takes
+// them as decimal separators (checked by gdal_read_test).
 constexpr char kHeader[] =
     "NCOLS 900\r\n"
     "NROWS 900\r\n"
