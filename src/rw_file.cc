@@ -1,6 +1,7 @@
 #include "rw_file.h"
 
 #include <cstring>
+#include <new>
 
 #include "cell_words.h"
 #include "failure.h"
@@ -11,6 +12,9 @@ namespace rwpm {
 namespace {
 
 constexpr unsigned char kEndOfHeader = 3;
+constexpr size_t kPage = 4096;
+
+constexpr size_t RoundUp(size_t n, size_t unit) { return (n + unit - 1) / unit * unit; }
 
 }  // namespace
 
@@ -18,8 +22,13 @@ constexpr unsigned char kEndOfHeader = 3;
 // read of that size never passes it; the rest of the data area then follows.
 const size_t RwFileBuffer::kCapacity = 2 * kDataBytes + 1;
 
-// Not value-initialised: zeroing would touch pages that most runs never use.
-RwFileBuffer::RwFileBuffer() : bytes_(new unsigned char[kCapacity]) {}
+// Page-aligned: on AMD EPYC the kernel's copy into a buffer 16 bytes past a page start (where
+// new[] puts it) ran five times slower, 0.63 ms instead of 0.12 ms per file. Not zeroed: that
+// would touch pages that most runs never use.
+RwFileBuffer::RwFileBuffer()
+    : bytes_(static_cast<unsigned char*>(std::aligned_alloc(kPage, RoundUp(kCapacity, kPage)))) {
+  if (bytes_ == nullptr) throw std::bad_alloc();
+}
 
 void AddRwFile(const std::string& DateiName, SumGrid& Summe, Console& con, RwFileBuffer& buffer) {
   con.Line(Native{DateiName});

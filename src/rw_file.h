@@ -1,6 +1,7 @@
 // Adding one hourly RW composite file into the sum grid.
 #pragma once
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -21,7 +22,10 @@ class RwFileBuffer {
   static const size_t kCapacity;
 
  private:
-  std::unique_ptr<unsigned char[]> bytes_;
+  struct Free {
+    void operator()(unsigned char* p) const { std::free(p); }
+  };
+  std::unique_ptr<unsigned char[], Free> bytes_;
 };
 
 /// Prints `DateiName` as a line of its own, then adds the file's usable cells into Summe. The

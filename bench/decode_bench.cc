@@ -1,0 +1,82 @@
+// Decode-and-add throughput of the RW reader, in bytes of input per second.
+//   DecodeAndAdd: the cell words of one real file held in memory, added into the sum grid
+//                 (the folding of the 16-bit counters included, once every 16 files).
+//   AddRwFile:    the same file read from the page cache through AddRwFile: open, two reads,
+//                 the search for the header's end, the decoding, close.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include <unistd.h>
+
+#include "cell_words.h"
+#include "console.h"
+#include "rw_file.h"
+#include "sum_grid.h"
+
+namespace rwpm {
+namespace {
+
+const char kFile[] = "raa01-rw_10000-1408102050-dwd---bin";
+
+std::string RealRwFile() {
+  const std::string command = std::string("gzip -dc '" RWPM_SHARED_DATA "/") + kFile + ".gz'";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) throw std::runtime_error("popen " + command);
+  std::string bytes;
+  char chunk[65536];
+  for (size_t n; (n = fread(chunk, 1, sizeof chunk, pipe)) > 0;) bytes.append(chunk, n);
+  if (pclose(pipe) != 0) throw std::runtime_error("failed: " + command);
+  return bytes;
+}
+
+class NullConsoleIo final : public ConsoleIo {
+ public:
+  int32_t Write(std::string_view) override { return 0; }
+  int32_t Read(char*, size_t, size_t& got) override {
+    got = 0;
+    return 0;
+  }
+};
+
+void DecodeAndAdd(benchmark::State& state) {
+  const std::string file = RealRwFile();
+  const auto* data = reinterpret_cast<const unsigned char*>(file.data() + file.find('\3') + 1);
+  auto Summe = std::make_unique<SumGrid>();
+  for (auto _ : state) {
+    AddCellWords(data, SumGrid::kCells, *Summe);
+    benchmark::ClobberMemory();
+  }
+  benchmark::DoNotOptimize(Summe->Total(1, 1));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(kDataBytes));
+}
+BENCHMARK(DecodeAndAdd);
+
+void AddRwFileFromPageCache(benchmark::State& state) {
+  const std::string file = RealRwFile();
+  char path[] = "/tmp/rwpm-bench-XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0 || write(fd, file.data(), file.size()) != static_cast<ssize_t>(file.size()) ||
+      close(fd) != 0) {
+    state.SkipWithError("cannot write the test file");
+    return;
+  }
+  NullConsoleIo io;
+  Console con(io, ConsoleEncoding::Utf8());
+  RwFileBuffer buffer;
+  auto Summe = std::make_unique<SumGrid>();
+  for (auto _ : state) AddRwFile(path, *Summe, con, buffer);
+  benchmark::DoNotOptimize(Summe->Total(1, 1));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(file.size()));
+  unlink(path);
+}
+BENCHMARK(AddRwFileFromPageCache);
+
+}  // namespace
+}  // namespace rwpm
