@@ -3,7 +3,6 @@
 #include <cstring>
 #include <new>
 
-#include "cell_words.h"
 #include "failure.h"
 #include "platform/input_file.h"
 
@@ -17,10 +16,6 @@ constexpr size_t kPage = 4096;
 constexpr size_t RoundUp(size_t n, size_t unit) { return (n + unit - 1) / unit * unit; }
 
 }  // namespace
-
-// Until a byte 3 has been seen the data area ends at least kDataBytes + 1 bytes further on, so a
-// read of that size never passes it; the rest of the data area then follows.
-const size_t RwFileBuffer::kCapacity = 2 * kDataBytes + 1;
 
 // Page-aligned: on AMD EPYC the kernel's copy into a buffer 16 bytes past a page start (where
 // new[] puts it) ran five times slower, 0.63 ms instead of 0.12 ms per file. Not zeroed: that
@@ -37,8 +32,9 @@ void AddRwFile(const std::string& DateiName, SumGrid& Summe, Console& con, RwFil
   IoCheck(f.Open(DateiName));
   f.WillRead(kDataBytes + 1);
 
-  // The header: a read that may hold all of it or none, then the search for its last byte. A
-  // header longer than one read is dropped read by read; only the byte 3 matters.
+  // The header: a read that may hold all of it or none, then the search for its last byte. Until
+  // a byte 3 has been seen the data area ends at least kDataBytes + 1 bytes further on, so a read
+  // of that size never passes it. A header longer than one read is dropped read by read.
   unsigned char* const bytes = buffer.data();
   size_t got = 0;
   const unsigned char* header_end = nullptr;

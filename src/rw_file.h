@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "cell_words.h"
 #include "console.h"
 #include "sum_grid.h"
 
@@ -17,9 +18,9 @@ class RwFileBuffer {
   RwFileBuffer();
   unsigned char* data() { return bytes_.get(); }
 
-  /// Room for a read of a data area and a byte 3 whose header is unknown, followed by the rest
-  /// of a data area that starts right after its last byte.
-  static const size_t kCapacity;
+  /// Room for a read of a data area and a byte 3 while the header's end is unknown, followed by
+  /// the rest of a data area that starts right after the last byte of that read.
+  static constexpr size_t kCapacity = 2 * kDataBytes + 1;
 
  private:
   struct Free {

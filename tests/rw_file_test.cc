@@ -1,11 +1,15 @@
 #include "rw_file.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <numeric>
+#include <thread>
 
 #include "cell_words.h"
 #include "failure.h"
@@ -158,6 +162,36 @@ TEST_F(RwFileTest, TruncationSweep) {
       ASSERT_EQ(Sum(), prefix.back());
     }
   }
+}
+
+// Through a pipe, which can't be sought, every byte taken is gone: the trailer must still be there
+// after the file was added. A reader that wanted more would block, hence the alarm.
+TEST_F(RwFileTest, NothingAfterTheDataAreaIsRead) {
+  const std::string fifo = dir.path() + "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  const int keep = open(fifo.c_str(), O_RDWR | O_NONBLOCK);  // an end that keeps the pipe alive
+  ASSERT_GE(keep, 0);
+  const std::string header = "RW header, odd length\3";
+  const std::string bytes = MakeRwFile(header, {7, 0x0303, 0x1003}, "\3TRAILER");
+  std::thread writer([&] {
+    const int w = open(fifo.c_str(), O_WRONLY);
+    for (size_t done = 0; w >= 0 && done < bytes.size();) {
+      const ssize_t n = write(w, bytes.data() + done, bytes.size() - done);
+      if (n > 0) done += static_cast<size_t>(n);
+      if (n < 0 && errno != EAGAIN && errno != EINTR) break;
+    }
+    close(w);
+  });
+  alarm(20);
+  const int32_t code = Add(fifo);
+  alarm(0);
+  writer.join();
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(Sum(), 7u + 0x303 + 3);
+  char rest[64];
+  const ssize_t n = read(keep, rest, sizeof rest);
+  EXPECT_EQ(std::string(rest, n > 0 ? static_cast<size_t>(n) : 0), "\3TRAILER");
+  close(keep);
 }
 
 TEST_F(RwFileTest, FilesThatCannotBeRead) {
