@@ -32,6 +32,10 @@ ProgramResult RunProgram(const std::string& input, const ProgramOptions& options
     }
     std::vector<std::string> env = {"LOCPATH=" RWPM_LOCALE_DIR, "LC_ALL=" + options.locale,
                                     "PATH=/usr/bin:/bin", "TZ=UTC"};
+    // A sanitizer build's child must report the way the test's own process does.
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+      if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
+    }
     env.insert(env.end(), options.extra_env.begin(), options.extra_env.end());
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
