@@ -30,7 +30,7 @@ void AddRwFile(const std::string& DateiName, SumGrid& Summe, Console& con, RwFil
 
   InputFile f;
   IoCheck(f.Open(DateiName));
-  f.WillRead(kDataBytes + 1);
+  f.HintSequential();
 
   // The header: a read that may hold all of it or none, then the search for its last byte. Until
   // a byte 3 has been seen the data area ends at least kDataBytes + 1 bytes further on, so a read

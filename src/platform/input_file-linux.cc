@@ -36,12 +36,9 @@ int32_t InputFile::Open(const std::string& path) {
   }
 }
 
-void InputFile::WillRead(uint64_t length) {
-  // The whole range is asked for at once, so the disk sees one large request rather than the
-  // kernel's readahead window at a time.
-  ::posix_fadvise(fd_, 0, static_cast<off_t>(length), POSIX_FADV_SEQUENTIAL);
-  ::posix_fadvise(fd_, 0, static_cast<off_t>(length), POSIX_FADV_WILLNEED);
-}
+// POSIX_FADV_WILLNEED for the whole data area was tried too: no faster from a cold disk (a
+// 31-day archive, 1.2 GB: 1.05 s against 0.99 s), and 25 us per file slower from the page cache.
+void InputFile::HintSequential() { ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL); }
 
 int32_t InputFile::Read(unsigned char* buffer, size_t capacity, size_t& got) {
   got = 0;

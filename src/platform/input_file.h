@@ -25,8 +25,9 @@ class InputFile {
   /// Returns 0 or the I/O code of the failure; a path holding a NUL byte gives the code of an
   /// invalid name rather than opening the file that its first part names.
   int32_t Open(const std::string& path);
-  /// Tells the system that the first `length` bytes will be read once, in order. A hint only.
-  void WillRead(uint64_t length);
+  /// Tells the system that the file will be read once, in order, for a larger readahead. A hint
+  /// only: it can't fail.
+  void HintSequential();
   /// Reads the next bytes into `buffer` until `capacity` bytes came or the file ended; `got` says
   /// how many came, so fewer than `capacity` means the end. Returns 0 or the I/O code of a
   /// failed read.
