@@ -1,0 +1,144 @@
+// The RW file reading fed arbitrary file bytes, held cell by cell to the bit-string definition of
+// a cell word (Radar_Unit_1's IntToBin and BinToInt, the flag bits read as a decimal number).
+//
+// Input: byte 0 picks the file's shape: bit 0 pads the rest to a whole data area after its first
+// byte 3 (with the rest's bytes over and over), less byte 1 bytes; bit 1 puts a header of more
+// than one read (no byte 3 in it) in front. Byte 2 says how often the file is added (1, 2 or 17
+// times, the last crossing the sum grid's fold of its 16-bit passes). The rest is the file.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cell_words.h"
+#include "console.h"
+#include "failure.h"
+#include "fuzz_console.h"
+#include "radar_unit_1.h"
+#include "rw_file.h"
+#include "sum_grid.h"
+
+namespace {
+
+using namespace rwpm;
+using namespace rwpm::fuzz;
+using Radar_Unit_1::BinToInt;
+using Radar_Unit_1::IntToBin;
+
+// What a cell word adds, step by step as the program was first described.
+uint32_t BitStringValue(uint8_t r1, uint8_t r2) {
+  const std::string high = IntToBin(r2);
+  const int Bit_13_16 = std::stoi(high.substr(0, 4));  // four binary digits read as DECIMAL
+  if (Bit_13_16 >= 2) return 0;
+  return static_cast<uint32_t>(BinToInt(high.substr(4, 4) + IntToBin(r1)));
+}
+
+std::string FileBytes(const uint8_t* data, size_t size) {
+  const uint8_t shape = data[0];
+  const size_t cut = data[1];
+  std::string file(reinterpret_cast<const char*>(data) + 3, size - 3);
+  if (shape & 2) file = std::string(kDataBytes + 1 + cut, 'H') + file;
+  if ((shape & 1) && !file.empty()) {
+    const size_t header = file.find('\x03');
+    if (header != std::string::npos) {
+      const size_t whole = header + 1 + kDataBytes;
+      std::string pattern(reinterpret_cast<const char*>(data) + 3, size - 3);
+      while (file.size() < whole) {
+        file += pattern;
+        if (pattern.size() < whole) pattern += pattern;  // still the rest over and over
+      }
+      file.resize(whole - std::min(cut, kDataBytes));
+    }
+  }
+  return file;
+}
+
+// The loops over every cell run without the fuzzer's comparison tracing, which would cost it
+// two thirds of its time and tell it nothing about the program.
+#define RWPM_NO_COVERAGE __attribute__((no_sanitize("coverage")))
+
+RWPM_NO_COVERAGE void ExpectedTotals(const std::string& file, size_t begin, size_t words,
+                                     uint64_t times, const std::vector<uint32_t>& word_value,
+                                     std::vector<uint64_t>& expected) {
+  for (size_t i = 0; i < words; ++i) {
+    const auto r1 = static_cast<uint8_t>(file[begin + 2 * i]);
+    const auto r2 = static_cast<uint8_t>(file[begin + 2 * i + 1]);
+    expected[i] = word_value[r1 | r2 << 8] * times;
+  }
+}
+
+/// The first cell whose total differs (the cells from `words` on expect 0), or kCells.
+RWPM_NO_COVERAGE size_t FirstDifference(const std::vector<uint64_t>& totals,
+                                        const std::vector<uint64_t>& expected, size_t words) {
+  for (size_t i = 0; i < SumGrid::kCells; ++i) {
+    if (totals[i] != (i < words ? expected[i] : 0)) return i;
+  }
+  return SumGrid::kCells;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 3) return 0;
+  // The bit strings are slow, so each word's value is worked out once; the program's own value of
+  // a word must agree for all of them.
+  static const std::vector<uint32_t>* const kWordValue = [] {
+    auto* table = new std::vector<uint32_t>(65536);
+    for (uint32_t w = 0; w < 65536; ++w) {
+      (*table)[w] = BitStringValue(w & 0xFF, static_cast<uint8_t>(w >> 8));
+      if (CellValue(static_cast<uint16_t>(w)) != (*table)[w]) std::abort();
+    }
+    return table;
+  }();
+  static const int memfd = memfd_create("rw_file_fuzz", 0);
+  static SumGrid* const Summe = new SumGrid;
+  static RwFileBuffer* const buffer = new RwFileBuffer;
+  static std::vector<uint64_t>* const expected = new std::vector<uint64_t>(SumGrid::kCells);
+
+  const std::string file = FileBytes(data, size);
+  if (memfd < 0 || ftruncate(memfd, 0) != 0 || pwrite(memfd, file.data(), file.size(), 0) !=
+                                                   static_cast<ssize_t>(file.size())) {
+    std::abort();
+  }
+  const std::string DateiName = "/proc/self/fd/" + std::to_string(memfd);
+  const int repeats = data[2] % 3 == 2 ? 17 : 1 + data[2] % 3;
+
+  // The reference: the header up to the first byte 3, then whole cell words as far as they go.
+  const size_t header = file.find('\x03');
+  const size_t words =
+      header == std::string::npos ? 0 : std::min(file.size() - header - 1, kDataBytes) / 2;
+  const bool complete = words == SumGrid::kCells;
+  if (words > 0) {
+    ExpectedTotals(file, header + 1, words, complete ? repeats : 1, *kWordValue, *expected);
+  }
+
+  Summe->Clear();
+  FuzzConsoleIo io("", 1, 0, 0);
+  Console con(io, ConsoleEncoding::Utf8());
+  int32_t code = 0;
+  int calls = 0;
+  try {
+    for (; calls < repeats; ++calls) AddRwFile(DateiName, *Summe, con, *buffer);
+  } catch (const EInOutError& e) {
+    code = e.ErrorCode;
+    ++calls;
+  }
+
+  // A short file fails at its first call, as the walk would end there.
+  const int32_t expected_code = complete ? 0 : io_code::kReadPastEnd;
+  if (code != expected_code) Mismatch("code", std::to_string(expected_code), std::to_string(code));
+  std::string lines;
+  for (int i = 0; i < (complete ? repeats : 1); ++i) lines += DateiName + "\r\n";
+  if (io.out != lines) Mismatch("console", lines, io.out);
+  const std::vector<uint64_t>& totals = Summe->Totals();
+  const size_t i = FirstDifference(totals, *expected, words);
+  if (i != SumGrid::kCells) {
+    Mismatch(("cell " + std::to_string(i)).c_str(),
+             std::to_string(i < words ? (*expected)[i] : 0), std::to_string(totals[i]));
+  }
+  return 0;
+}
