@@ -4,7 +4,8 @@
 namespace rwpm {
 
 /// Takes the user's regional settings into force and sets up the standard streams, so that a
-/// console write that fails reports an error instead of ending the process.
+/// console write that fails, or a file write past the size limit, reports an error instead of
+/// ending the process.
 void InitPlatform();
 
 }  // namespace rwpm

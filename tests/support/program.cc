@@ -14,34 +14,38 @@ extern char** environ;
 
 namespace rwpm::test {
 
+void ExecProgram(const ProgramOptions& options, int in_fd, int out_fd) {
+  dup2(in_fd, STDIN_FILENO);
+  dup2(out_fd, STDOUT_FILENO);
+  if (in_fd != STDIN_FILENO) close(in_fd);
+  if (out_fd != STDOUT_FILENO) close(out_fd);
+  if (options.close_stdin) close(STDIN_FILENO);
+  if (options.close_stdout) close(STDOUT_FILENO);
+  signal(SIGPIPE, SIG_DFL);
+  if (!options.working_directory.empty() && chdir(options.working_directory.c_str()) != 0) return;
+  std::vector<std::string> env = {"LOCPATH=" RWPM_LOCALE_DIR, "LC_ALL=" + options.locale,
+                                  "PATH=/usr/bin:/bin", "TZ=UTC"};
+  // A sanitizer build's child must report the way the test's own process does.
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+    if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
+  }
+  env.insert(env.end(), options.extra_env.begin(), options.extra_env.end());
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  char* argv[] = {const_cast<char*>(RWPM_PROGRAM), nullptr};
+  execve(RWPM_PROGRAM, argv, envp.data());
+}
+
 ProgramResult RunProgram(const std::string& input, const ProgramOptions& options) {
   int to_child[2], from_child[2];
   if (pipe(to_child) != 0 || pipe(from_child) != 0) throw std::runtime_error("pipe");
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
-    dup2(to_child[0], STDIN_FILENO);
-    dup2(from_child[1], STDOUT_FILENO);
-    close(to_child[0]);
     close(to_child[1]);
     close(from_child[0]);
-    close(from_child[1]);
-    signal(SIGPIPE, SIG_DFL);
-    if (!options.working_directory.empty() && chdir(options.working_directory.c_str()) != 0) {
-      _exit(127);
-    }
-    std::vector<std::string> env = {"LOCPATH=" RWPM_LOCALE_DIR, "LC_ALL=" + options.locale,
-                                    "PATH=/usr/bin:/bin", "TZ=UTC"};
-    // A sanitizer build's child must report the way the test's own process does.
-    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-      if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
-    }
-    env.insert(env.end(), options.extra_env.begin(), options.extra_env.end());
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(RWPM_PROGRAM), nullptr};
-    execve(RWPM_PROGRAM, argv, envp.data());
+    ExecProgram(options, to_child[0], from_child[1]);
     _exit(127);
   }
   close(to_child[0]);
@@ -52,7 +56,7 @@ ProgramResult RunProgram(const std::string& input, const ProgramOptions& options
   ProgramResult result;
   size_t written = 0;
   int in_fd = to_child[1];
-  if (input.empty()) {
+  if (input.empty() || options.close_stdin) {
     close(in_fd);
     in_fd = -1;
   }

@@ -16,10 +16,17 @@ struct ProgramOptions {
   std::string locale = "de_DE.UTF-8";  // LC_ALL, from the test locales of the build tree
   std::string working_directory;       // empty: the test's own
   std::vector<std::string> extra_env;  // "NAME=value"
+  bool close_stdin = false;            // the program starts with standard input closed
+  bool close_stdout = false;           // ... with standard output closed (nothing is read back)
 };
 
 /// Runs rw_period_mean with `input` on standard input and waits for it to end.
 ProgramResult RunProgram(const std::string& input, const ProgramOptions& options = {});
+
+/// In a forked child: makes `in_fd` and `out_fd` the program's standard input and output (each
+/// closed instead when the options say so) and executes it with the test environment. Returns
+/// only if that fails.
+void ExecProgram(const ProgramOptions& options, int in_fd, int out_fd);
 
 /// The program's answers for a period and two paths, one per line as a script would pipe them.
 std::string Answers(int y1, int m1, int d1, int y2, int m2, int d2, const std::string& pfad,
