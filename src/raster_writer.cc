@@ -7,6 +7,7 @@
 #include "calendar.h"
 #include "failure.h"
 #include "platform/output_file.h"
+#include "platform/path_length.h"
 
 namespace rwpm {
 namespace {
@@ -82,8 +83,8 @@ void WriteResult(RunData& run, Console& con) {
   const std::string NameDatei =
       run.ZielPfad + ResultFileName(run.datumZeitstart, run.datumZeitende);
   con.Line("Ausgabe Mittel: ", Native{NameDatei});
-  // Counted in bytes as typed; a longer name would be cut, so it is refused before anything.
-  if (NameDatei.size() > kMaxNameDatei) IoCheck(io_code::kPathNotFound);
+  // Counted as the system counts it; a longer name would be cut, so it is refused before anything.
+  if (PathLength(NameDatei) > kMaxNameDatei) IoCheck(io_code::kPathNotFound);
 
   OutputFile fi;
   IoCheck(fi.Open(NameDatei));

@@ -1,0 +1,85 @@
+// RW files on Windows. The handle is kept in the header's int: Windows' kernel handles are 32-bit
+// values on 64-bit Windows too (HandleToLong/LongToHandle), and INVALID_HANDLE_VALUE is -1, the
+// header's "no file".
+#include "platform/input_file.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "platform/os_error.h"
+#include "platform/win32_text.h"
+
+namespace rwpm {
+
+bool FileExists(const std::string& path) {
+  std::wstring wide;
+  if (win32::WidePath(path, wide) != 0 || wide.empty()) return false;
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return false;
+  }
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return true;
+  // A link: what it leads to must be a file. Opening it follows it.
+  const HANDLE h = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool file = GetFileInformationByHandle(h, &info) != 0 &&
+                    (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+                    GetFileType(h) == FILE_TYPE_DISK;
+  CloseHandle(h);
+  return file;
+}
+
+namespace {
+
+HANDLE AsHandle(int fd) { return LongToHandle(fd); }
+
+}  // namespace
+
+InputFile::~InputFile() {
+  if (fd_ != -1) CloseHandle(AsHandle(fd_));
+}
+
+int32_t InputFile::Open(const std::string& path) {
+  std::wstring wide;
+  if (const int32_t code = win32::WidePath(path, wide)) return code;
+  // Shared for reading, writing and deleting: the program takes no lock on the archive.
+  const HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN,
+                               nullptr);
+  if (h == INVALID_HANDLE_VALUE) return IoCodeFromSystemError(static_cast<int>(GetLastError()));
+  fd_ = HandleToLong(h);
+  return 0;
+}
+
+// FILE_FLAG_SEQUENTIAL_SCAN, given at the opening, is the system's form of this hint.
+void InputFile::WillRead(uint64_t) {}
+
+int32_t InputFile::Read(unsigned char* buffer, size_t capacity, size_t& got) {
+  got = 0;
+  while (got < capacity) {
+    const DWORD ask = static_cast<DWORD>(std::min<size_t>(capacity - got, 1u << 30));
+    DWORD n = 0;
+    if (!ReadFile(AsHandle(fd_), buffer + got, ask, &n, nullptr)) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_HANDLE_EOF) break;
+      return IoCodeFromSystemError(static_cast<int>(error));
+    }
+    if (n == 0) break;
+    got += n;
+  }
+  return 0;
+}
+
+int32_t InputFile::Close() {
+  const HANDLE h = AsHandle(fd_);
+  fd_ = -1;
+  if (!CloseHandle(h)) return IoCodeFromSystemError(static_cast<int>(GetLastError()));
+  return 0;
+}
+
+}  // namespace rwpm

@@ -1,0 +1,14 @@
+#include "platform/path_length.h"
+
+#include "platform/win32_text.h"
+
+namespace rwpm {
+
+// The file calls count UTF-16 characters. Text that is not UTF-8 can't be a name at all and is
+// refused later as an invalid name; its bytes stand in for its length here.
+size_t PathLength(const std::string& path) {
+  std::wstring wide;
+  return win32::Utf8ToWide(path, wide) ? wide.size() : path.size();
+}
+
+}  // namespace rwpm
