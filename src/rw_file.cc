@@ -20,10 +20,10 @@ constexpr size_t RoundUp(size_t n, size_t unit) { return (n + unit - 1) / unit *
 // Page-aligned: on AMD EPYC the kernel's copy into a buffer 16 bytes past a page start (where
 // new[] puts it) ran five times slower, 0.63 ms instead of 0.12 ms per file. Not zeroed: that
 // would touch pages that most runs never use.
+// Aligned new rather than aligned_alloc, which the Windows C runtime lacks.
 RwFileBuffer::RwFileBuffer()
-    : bytes_(static_cast<unsigned char*>(std::aligned_alloc(kPage, RoundUp(kCapacity, kPage)))) {
-  if (bytes_ == nullptr) throw std::bad_alloc();
-}
+    : bytes_(static_cast<unsigned char*>(
+          ::operator new[](RoundUp(kCapacity, kPage), std::align_val_t{kAlignment}))) {}
 
 void AddRwFile(const std::string& DateiName, SumGrid& Summe, Console& con, RwFileBuffer& buffer) {
   con.Line(Native{DateiName});

@@ -1,8 +1,8 @@
 // Adding one hourly RW composite file into the sum grid.
 #pragma once
 
-#include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "cell_words.h"
@@ -23,8 +23,9 @@ class RwFileBuffer {
   static constexpr size_t kCapacity = 2 * kDataBytes + 1;
 
  private:
+  static constexpr size_t kAlignment = 4096;  // a page
   struct Free {
-    void operator()(unsigned char* p) const { std::free(p); }
+    void operator()(unsigned char* p) const { ::operator delete[](p, std::align_val_t{kAlignment}); }
   };
   std::unique_ptr<unsigned char[], Free> bytes_;
 };

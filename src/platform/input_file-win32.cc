@@ -57,7 +57,7 @@ int32_t InputFile::Open(const std::string& path) {
 }
 
 // FILE_FLAG_SEQUENTIAL_SCAN, given at the opening, is the system's form of this hint.
-void InputFile::WillRead(uint64_t) {}
+void InputFile::HintSequential() {}
 
 int32_t InputFile::Read(unsigned char* buffer, size_t capacity, size_t& got) {
   got = 0;
