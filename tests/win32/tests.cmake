@@ -1,0 +1,50 @@
+# The Windows build's tests, run with the cross-compiling emulator (wine) or on Windows itself.
+#
+# The tests of portable code run as they are. Those that drive the program or the file system
+# through Linux means (fork, locales made with localedef, modes, links, mount namespaces, GDAL)
+# have Windows counterparts here in win32/, which check the same behaviour the Windows way: code
+# pages instead of locales, file attributes and sharing instead of modes, CreateProcess with pipes
+# instead of fork.
+set(RWPM_PORTABLE_TESTS calendar_test cell_words_test console_test nls_picture_test
+    radar_unit_1_test sum_grid_test)
+file(GLOB RWPM_WIN32_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/win32/*_test.cc)
+set(RWPM_TEST_SOURCES)
+foreach(name ${RWPM_PORTABLE_TESTS})
+  list(APPEND RWPM_TEST_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/${name}.cc)
+endforeach()
+list(APPEND RWPM_TEST_SOURCES ${RWPM_WIN32_TESTS})
+
+# The real RW files, unpacked on the build host: the tests under wine have no gzip to call.
+set(RWPM_TEST_DATA ${CMAKE_CURRENT_BINARY_DIR}/data)
+set(RWPM_TEST_DATA_OUTPUTS)
+foreach(name raa01-rw_10000-1408030950-dwd---bin raa01-rw_10000-1408102050-dwd---bin)
+  add_custom_command(
+    OUTPUT ${RWPM_TEST_DATA}/${name}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${RWPM_TEST_DATA}
+    COMMAND sh -c "gzip -dc '${CMAKE_SOURCE_DIR}/../shared/data/${name}.gz' > '${RWPM_TEST_DATA}/${name}'"
+    VERBATIM)
+  list(APPEND RWPM_TEST_DATA_OUTPUTS ${RWPM_TEST_DATA}/${name})
+endforeach()
+add_custom_target(rwpm_test_data ALL DEPENDS ${RWPM_TEST_DATA_OUTPUTS})
+
+file(GLOB RWPM_WIN32_SUPPORT CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/win32/support/*.cc)
+add_library(rwpm_test_support STATIC ${CMAKE_CURRENT_SOURCE_DIR}/support/rw_files.cc
+            ${RWPM_WIN32_SUPPORT})
+target_include_directories(rwpm_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}
+                           ${CMAKE_CURRENT_SOURCE_DIR}/win32)
+target_link_libraries(rwpm_test_support PUBLIC rwpm GTest::gtest)
+target_compile_definitions(rwpm_test_support PUBLIC
+  RWPM_SHARED_DATA="${CMAKE_SOURCE_DIR}/../shared/data"
+  RWPM_TEST_DATA="${RWPM_TEST_DATA}")
+rwpm_warnings(rwpm_test_support)
+
+foreach(src ${RWPM_TEST_SOURCES})
+  get_filename_component(name ${src} NAME_WE)
+  add_executable(${name} ${src})
+  target_link_libraries(${name} PRIVATE rwpm_test_support GTest::gtest_main)
+  add_dependencies(${name} rw_period_mean rwpm_test_data)
+  rwpm_warnings(${name})
+  add_test(NAME ${name} COMMAND ${name})
+  # A test that hangs under wine must not hold up the run.
+  set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+endforeach()
