@@ -331,6 +331,21 @@ TEST(FaultTable, RwFiles) {
          });
        },
        "EInOutError: Die angegebene Datei wurde nicht gefunden\r\n", 1, 0, Left::kOlder, true},
+      {"RW file's directory vanishes between the existence test and the open",
+       nullptr,
+       [](Scene& s) {
+         const std::string moved = s.dir.path() + "rw/2016/moved";
+         auto o = Traced(s, [&](Tracee& t) {
+           if (t.number != SYS_openat || !EndsWith(*t.out, s.hour1 + "\r\n")) {
+             return TraceAction::kContinue;
+           }
+           std::filesystem::rename(s.rw_dir, moved);
+           return TraceAction::kDetach;
+         });
+         if (std::filesystem::exists(moved)) std::filesystem::rename(moved, s.rw_dir);
+         return o;
+       },
+       kPathNotFound},
       {"RW file that may not be read",
        [](Scene& s) { chmod(s.hour1.c_str(), 0); },
        [](Scene& s) { return InChild(s, Unprivileged); }, kAccessDenied},

@@ -203,7 +203,7 @@ TEST_F(RwFileTest, FilesThatCannotBeRead) {
     int32_t code;
   } cases[] = {
       {"gone", dir.path() + "gone", 2},
-      {"directory gone", dir.path() + "gone/rw", 2},
+      {"directory gone", dir.path() + "gone/rw", 3},
       {"a file as directory", dir.path() + "real/rw", 3},
       {"a directory", dir.path() + "directory", 5},
       // Must not read the file that the part before the NUL names.

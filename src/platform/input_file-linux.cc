@@ -14,6 +14,17 @@ namespace {
 
 bool HoldsNul(const std::string& path) { return path.find('\0') != std::string::npos; }
 
+// Linux says ENOENT both for a missing file and for a missing directory on its path; the
+// program's users know the second as "path not found", the code it has when a result directory
+// is missing too.
+int OpenErrno(const std::string& path, int error_number) {
+  const size_t slash = path.rfind('/');
+  if (error_number != ENOENT || slash == std::string::npos) return error_number;
+  struct stat st;
+  const std::string directory = slash == 0 ? "/" : path.substr(0, slash);
+  return ::stat(directory.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? ENOENT : ENOTDIR;
+}
+
 }  // namespace
 
 bool FileExists(const std::string& path) {
@@ -32,7 +43,7 @@ int32_t InputFile::Open(const std::string& path) {
   for (;;) {
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ >= 0) return 0;
-    if (errno != EINTR) return IoCodeFromSystemError(errno);
+    if (errno != EINTR) return IoCodeFromSystemError(OpenErrno(path, errno));
   }
 }
 

@@ -22,8 +22,9 @@ class InputFile {
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
 
-  /// Returns 0 or the I/O code of the failure; a path holding a NUL byte gives the code of an
-  /// invalid name rather than opening the file that its first part names.
+  /// Returns 0 or the I/O code of the failure: 2 for a missing file, 3 when its directory is
+  /// missing; a path holding a NUL byte gives the code of an invalid name rather than opening the
+  /// file that its first part names.
   int32_t Open(const std::string& path);
   /// Tells the system that the file will be read once, in order, for a larger readahead. A hint
   /// only: it can't fail.
