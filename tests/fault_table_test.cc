@@ -129,7 +129,7 @@ std::string Unprivileged() {
   return why.empty() ? "" : "cannot leave root: " + why;
 }
 
-// The RW file that descriptor `fd` of the program reads, if it is `path`.
+// True when the program is about to read from the file `path`.
 bool Reads(const Tracee& t, const std::string& path) {
   return t.number == SYS_read && t.FdPath(static_cast<int>(t.args[0])) == path;
 }
@@ -166,8 +166,10 @@ void CheckRow(const Row& row) {
   if (!row.failure_line) {
     // nothing to compare: standard output was gone
   } else if (row.failure_line->empty()) {
-    EXPECT_EQ(out.find("Error: "), std::string::npos) << out;  // no failure line at all
-    EXPECT_EQ(out.find("EInvalidOp: "), std::string::npos) << out;
+    for (const char* failure : {"Exception: ", "EInOutError: ", "EConvertError: ", "EInvalidOp: ",
+                                "EZeroDivide: ", "EOverflow: "}) {
+      EXPECT_EQ(out.find(failure), std::string::npos) << out;  // no failure line at all
+    }
   } else {
     EXPECT_TRUE(EndsWith(out, *row.failure_line)) << out;
   }
