@@ -1,6 +1,7 @@
 // Decode-and-add throughput of the RW reader, in bytes of input per second.
 //   DecodeAndAdd: the cell words of one real file held in memory, added into the sum grid
-//                 (the folding of the 16-bit counters included, once every 16 files).
+//                 (the folding of the 16-bit counters included, once every 16 files), with the
+//                 baseline loop and with the AVX2 one.
 //   AddRwFile:    the same file read from the page cache through AddRwFile: open, two reads,
 //                 the search for the header's end, the decoding, close.
 #include <benchmark/benchmark.h>
@@ -43,19 +44,28 @@ class NullConsoleIo final : public ConsoleIo {
   }
 };
 
+// Arg: the loop (0 baseline, 1 AVX2), as the program would pick it or not.
 void DecodeAndAdd(benchmark::State& state) {
+  const auto loop = static_cast<CellWordsLoop>(state.range(0));
+  if (!HasCellWordsLoop(loop)) {
+    state.SkipWithError("this processor lacks the instructions");
+    return;
+  }
   const std::string file = RealRwFile();
   const auto* data = reinterpret_cast<const unsigned char*>(file.data() + file.find('\3') + 1);
   auto Summe = std::make_unique<SumGrid>();
   for (auto _ : state) {
-    AddCellWords(data, SumGrid::kCells, *Summe);
+    AddCellWordsWith(loop, data, SumGrid::kCells, *Summe);
     benchmark::ClobberMemory();
   }
   benchmark::DoNotOptimize(Summe->Total(1, 1));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(kDataBytes));
 }
-BENCHMARK(DecodeAndAdd);
+BENCHMARK(DecodeAndAdd)
+    ->ArgName("avx2")
+    ->Arg(static_cast<int>(CellWordsLoop::kBaseline))
+    ->Arg(static_cast<int>(CellWordsLoop::kAvx2));
 
 void AddRwFileFromPageCache(benchmark::State& state) {
   const std::string file = RealRwFile();

@@ -19,7 +19,25 @@ constexpr uint16_t CellValue(uint16_t word) {
 }
 
 /// Adds the first `count` cell words at `data` (at most SumGrid::kCells) to the cells of Summe
-/// from column 1, row 1 on.
+/// from column 1, row 1 on, with the fastest loop that the processor runs.
 void AddCellWords(const unsigned char* data, size_t count, SumGrid& Summe);
+
+// The AVX2 build of the loop needs GCC's or Clang's per-function target attribute and an x86-64
+// target; everywhere else there is only the baseline.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define RWPM_CELL_WORDS_AVX2 1
+#else
+#define RWPM_CELL_WORDS_AVX2 0
+#endif
+
+/// The instruction sets that the one decoding loop is compiled for.
+enum class CellWordsLoop { kBaseline, kAvx2 };
+
+/// True when this build has the loop and this processor can run it.
+bool HasCellWordsLoop(CellWordsLoop loop);
+
+/// AddCellWords with a given loop, which HasCellWordsLoop must have confirmed; for the tests,
+/// which pin every loop, and the benchmarks, which compare them.
+void AddCellWordsWith(CellWordsLoop loop, const unsigned char* data, size_t count, SumGrid& Summe);
 
 }  // namespace rwpm

@@ -9,22 +9,44 @@
 namespace rwpm {
 namespace {
 
-// The decoding loop against the bit-string definition, for every word value: word w stands in
-// cell w, so each total shows what its word added.
-TEST(AddCellWords, AgreesWithTheBitStringsForEveryWord) {
+// The decoding loop against the bit-string definition, for every word value, as compiled for
+// each instruction set (the program picks one by the processor, so each is pinned here): word w
+// stands in cell w, so each total shows what its word added. The data starts at an odd address,
+// as it does behind most headers, and the short form of the loop, for a data area that ends
+// early, runs too.
+class EveryLoop : public ::testing::TestWithParam<CellWordsLoop> {
+ protected:
+  void SetUp() override {
+    if (!HasCellWordsLoop(GetParam())) GTEST_SKIP() << "this processor lacks the instructions";
+  }
+};
+
+TEST_P(EveryLoop, AgreesWithTheBitStringsForEveryWord) {
   std::vector<uint16_t> words(65536);
   for (size_t w = 0; w < words.size(); ++w) words[w] = static_cast<uint16_t>(w);
-  const std::string data = test::MakeRwFile("", words);
-  auto Summe = std::make_unique<SumGrid>();
-  AddCellWords(reinterpret_cast<const unsigned char*>(data.data()), SumGrid::kCells, *Summe);
-  const auto& totals = Summe->Totals();
-  for (uint32_t w = 0; w < 65536; ++w) {
-    const int32_t expected = test::BitStringCellValue(w & 0xFF, static_cast<uint8_t>(w >> 8));
-    ASSERT_EQ(totals[w], static_cast<uint64_t>(expected)) << "word " << w;
-    ASSERT_EQ(CellValue(static_cast<uint16_t>(w)), expected) << "word " << w;
+  const std::string data = test::MakeRwFile("\3", words);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(data.data()) + 1;
+  for (size_t count : {SumGrid::kCells, size_t{65536}, size_t{65535}}) {
+    auto Summe = std::make_unique<SumGrid>();
+    AddCellWordsWith(GetParam(), bytes, count, *Summe);
+    const auto& totals = Summe->Totals();
+    for (uint32_t w = 0; w < 65536; ++w) {
+      const int32_t expected =
+          w < count ? test::BitStringCellValue(w & 0xFF, static_cast<uint8_t>(w >> 8)) : 0;
+      ASSERT_EQ(totals[w], static_cast<uint64_t>(expected)) << "word " << w << " of " << count;
+      ASSERT_EQ(CellValue(static_cast<uint16_t>(w)),
+                test::BitStringCellValue(w & 0xFF, static_cast<uint8_t>(w >> 8)))
+          << "word " << w;
+    }
+    for (size_t i = 65536; i < SumGrid::kCells; ++i) ASSERT_EQ(totals[i], 0u);
   }
-  for (size_t i = 65536; i < SumGrid::kCells; ++i) ASSERT_EQ(totals[i], 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(CellWordsLoops, EveryLoop,
+                         ::testing::Values(CellWordsLoop::kBaseline, CellWordsLoop::kAvx2),
+                         [](const ::testing::TestParamInfo<CellWordsLoop>& info) {
+                           return info.param == CellWordsLoop::kAvx2 ? "Avx2" : "Baseline";
+                         });
 
 TEST(AddCellWords, FlagWords) {
   struct Case {
