@@ -6,8 +6,10 @@ namespace rwpm {
 
 void SumGrid::Clear() {
   std::fill(totals_.begin(), totals_.end(), 0);
+  std::fill(folded_.begin(), folded_.end(), 0);
   std::fill(pending_.begin(), pending_.end(), 0);
   pending_passes_ = 0;
+  folds_ = 0;
 }
 
 uint16_t* SumGrid::BeginPass() {
@@ -16,11 +18,28 @@ uint16_t* SumGrid::BeginPass() {
   return pending_.data();
 }
 
+// One loop that reads, adds and zeroes, rather than an addition and a fill: one sweep of memory.
 void SumGrid::Fold() {
   if (pending_passes_ == 0) return;
-  for (size_t i = 0; i < kCells; ++i) totals_[i] += pending_[i];
-  std::fill(pending_.begin(), pending_.end(), 0);
+  uint32_t* __restrict folded = folded_.data();
+  uint16_t* __restrict pending = pending_.data();
+  for (size_t i = 0; i < kCells; ++i) {
+    folded[i] += pending[i];
+    pending[i] = 0;
+  }
   pending_passes_ = 0;
+  if (++folds_ == kFoldsPerWiden) Widen();
+}
+
+void SumGrid::Widen() {
+  if (folds_ == 0) return;
+  uint64_t* __restrict totals = totals_.data();
+  uint32_t* __restrict folded = folded_.data();
+  for (size_t i = 0; i < kCells; ++i) {
+    totals[i] += folded[i];
+    folded[i] = 0;
+  }
+  folds_ = 0;
 }
 
 }  // namespace rwpm

@@ -9,8 +9,10 @@ namespace rwpm {
 
 /// Totals are exact whole numbers for any length of period: each RW file adds at most 4095 to a
 /// cell, so even 9999 years of hourly files stay far below 2^64. The files are added in passes
-/// into 16-bit counters, which take a quarter of the memory traffic of 64-bit totals, and folded
-/// into the totals before another pass could overflow them.
+/// into 16-bit counters, which take a quarter of the memory traffic of 64-bit totals. Before
+/// another pass could overflow them they are folded into 32-bit subtotals, and those into the
+/// totals before another fold could overflow them (after a million files) and whenever the
+/// totals are read: a fold every 16 files through 64-bit totals took a tenth of a run's time.
 class SumGrid {
  public:
   static constexpr int kColumns = 900;
@@ -19,7 +21,7 @@ class SumGrid {
   /// The most that one pass may add to a cell: a 12-bit cell value.
   static constexpr uint32_t kPassMaximum = 4095;
 
-  SumGrid() : totals_(kCells, 0), pending_(kCells, 0) {}
+  SumGrid() : totals_(kCells, 0), folded_(kCells, 0), pending_(kCells, 0) {}
 
   /// Every total becomes 0.
   void Clear();
@@ -29,6 +31,7 @@ class SumGrid {
   /// Folds the pending passes in first, hence not const.
   const std::vector<uint64_t>& Totals() {
     Fold();
+    Widen();
     return totals_;
   }
 
@@ -43,17 +46,24 @@ class SumGrid {
 
  private:
   // 16 passes of 4095 make 65,520: the most that fits a 16-bit counter.
-  static constexpr int kPassesPerFold = UINT16_MAX / kPassMaximum;
+  static constexpr uint32_t kPassesPerFold = UINT16_MAX / kPassMaximum;
+  // 65,552 folds of 65,520: the most that fits a 32-bit subtotal.
+  static constexpr uint32_t kFoldsPerWiden = UINT32_MAX / (kPassesPerFold * kPassMaximum);
+  static_assert(uint64_t{kFoldsPerWiden} * kPassesPerFold * kPassMaximum <= UINT32_MAX);
 
   static size_t Index(int x, int y) {
     return static_cast<size_t>(y - 1) * kColumns + static_cast<size_t>(x - 1);
   }
-  /// Adds the pending counters into the totals and zeroes them.
+  /// Adds the pending counters into the subtotals and zeroes them.
   void Fold();
+  /// Adds the subtotals into the totals and zeroes them.
+  void Widen();
 
   std::vector<uint64_t> totals_;
+  std::vector<uint32_t> folded_;
   std::vector<uint16_t> pending_;
-  int pending_passes_ = 0;
+  uint32_t pending_passes_ = 0;
+  uint32_t folds_ = 0;  // since the last Widen
 };
 
 }  // namespace rwpm
