@@ -139,6 +139,29 @@ TEST_F(ResultFileTest, ValuesInFileOrderTruncated) {
   EXPECT_EQ(values, expected);
 }
 
+// Short values come from a table, longer ones are converted: every length on both sides of the
+// seam, up to the largest total, side by side in one row so a value that runs over its neighbour
+// shows.
+TEST_F(ResultFileTest, ValuesOfEveryLength) {
+  run.AnzahlTage = 1;
+  const uint64_t totals[] = {0,     9,      10,      99,         100,        999,
+                             1000,  9999,   10000,   99999,      4294967296, 1,
+                             12345, 100000, 9999999, UINT64_MAX, 7};
+  std::vector<std::string> expected(810000, "0");
+  int x = 1;
+  for (uint64_t t : totals) {
+    run.Summe.Add(x, 900, t);
+    expected[Index(x, 900)] = std::to_string(t);
+    ++x;
+  }
+  run.Summe.Add(900, 900, 4321);
+  expected[Index(900, 900)] = "4321";
+  run.Summe.Add(1, 899, 98765);
+  expected[Index(1, 899)] = "98765";
+  WriteResult(run, con);
+  EXPECT_EQ(Values(ReadFile(Path())), expected);
+}
+
 TEST_F(ResultFileTest, NegativeCountGivesZeroEverywhere) {
   run.AnzahlTage = -1;
   run.Summe.Add(1, 900, 7);
