@@ -23,8 +23,9 @@ constexpr uint16_t CellValue(uint16_t word) {
 void AddCellWords(const unsigned char* data, size_t count, SumGrid& Summe);
 
 // The AVX2 build of the loop needs GCC's or Clang's per-function target attribute and an x86-64
-// target; everywhere else there is only the baseline.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// target; everywhere else there is only the baseline. Not on Windows: GCC there cannot align the
+// stack to 32 bytes (GCC bug 54412), so a spilled AVX register could fault.
+#if defined(__x86_64__) && !defined(_WIN32) && (defined(__GNUC__) || defined(__clang__))
 #define RWPM_CELL_WORDS_AVX2 1
 #else
 #define RWPM_CELL_WORDS_AVX2 0
