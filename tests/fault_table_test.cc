@@ -348,6 +348,19 @@ TEST(FaultTable, RwFiles) {
          return o;
        },
        kPathNotFound},
+      {"RW file replaced by a named pipe between the existence test and the open",
+       nullptr,
+       [](Scene& s) {
+         return Traced(s, [&](Tracee& t) {
+           if (t.number != SYS_openat || !EndsWith(*t.out, s.hour1 + "\r\n")) {
+             return TraceAction::kContinue;
+           }
+           std::filesystem::remove(s.hour1);
+           mkfifo(s.hour1.c_str(), 0644);  // a pipe that nobody writes
+           return TraceAction::kDetach;
+         });
+       },
+       kReadPastEnd, 1, 0, Left::kOlder, true},
       {"RW file that may not be read",
        [](Scene& s) { chmod(s.hour1.c_str(), 0); },
        [](Scene& s) { return InChild(s, Unprivileged); }, kAccessDenied},

@@ -40,11 +40,21 @@ InputFile::~InputFile() {
 
 int32_t InputFile::Open(const std::string& path) {
   if (HoldsNul(path)) return IoCodeInvalidName();
+  // The walk has seen a regular file by this name, but another program may have put a named pipe
+  // in its place since. Opened plainly, a pipe that nobody writes would hold the run forever;
+  // opened without waiting, reading it finds the end at once.
   for (;;) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ >= 0) return 0;
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd_ >= 0) break;
     if (errno != EINTR) return IoCodeFromSystemError(OpenErrno(path, errno));
   }
+  if (::fcntl(fd_, F_SETFL, 0) != 0) {
+    const int error_number = errno;
+    ::close(fd_);
+    fd_ = -1;
+    return IoCodeFromSystemError(error_number);
+  }
+  return 0;
 }
 
 // POSIX_FADV_WILLNEED for the whole data area was tried too: no faster from a cold disk (a

@@ -12,6 +12,11 @@
 #include <stdexcept>
 
 namespace rwpm::test {
+namespace {
+
+constexpr int kDetachedLimitMs = 20000;
+
+}  // namespace
 
 std::string Tracee::FdPath(int fd) const {
   const std::string link = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
@@ -112,7 +117,16 @@ TracedResult RunProgramTraced(const std::string& input, const SyscallHook& hook,
     ptrace(PTRACE_SYSCALL, pid, nullptr, reinterpret_cast<void*>(static_cast<intptr_t>(deliver)));
   }
   if (result.detached) {
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    // A program that hangs after the fault must fail its test, not hold up the suite.
+    for (int waited_ms = 0;; waited_ms += 10) {
+      const pid_t done = waitpid(pid, &status, WNOHANG);
+      if (done == pid || (done < 0 && errno != EINTR)) break;
+      if (waited_ms >= kDetachedLimitMs) {
+        kill(pid, SIGKILL);
+        result.killed = true;
+      }
+      drain();
+      usleep(10000);
     }
   }
   if (out_fd >= 0) {

@@ -35,12 +35,14 @@ using SyscallHook = std::function<TraceAction(Tracee&)>;
 struct TracedResult : ProgramResult {
   std::string refused;  // why the program could not be traced; the rest is then empty
   bool detached = false;  // the hook asked to detach before the program ended
+  bool killed = false;    // it then ran for 20 s without ending and was killed (SIGKILL)
 };
 
 /// Runs rw_period_mean as RunProgram does, with `input` (less than a pipe's 64 KiB) on standard
 /// input, and calls `hook` at the entry of each system call that it makes after starting,
 /// until the hook asks to detach or the program ends. A signal sent to the program from the
-/// hook (kill) followed by kDetach reaches it as it resumes that system call.
+/// hook (kill) followed by kDetach reaches it as it resumes that system call. A program still
+/// running 20 s after the detach is killed.
 TracedResult RunProgramTraced(const std::string& input, const SyscallHook& hook,
                               const ProgramOptions& options = {});
 
