@@ -21,7 +21,7 @@ std::string ResultFileName(double datumZeitstart, double datumZeitende);
 /// at most kRasterChunk bytes; `write` returns 0 or an I/O code, which is raised as EInOutError.
 constexpr size_t kRasterChunk = size_t{1} << 20;
 using RasterSink = std::function<int32_t(const char* data, size_t size)>;
-void FormatRaster(SumGrid& Summe, int32_t AnzahlTage, const RasterSink& write);
+void FormatRaster(const SumGrid& Summe, int32_t AnzahlTage, const RasterSink& write);
 
 /// Names the result file (`ZielPfad` followed directly by the name), announces it on the console
 /// with "Ausgabe Mittel: ", and writes it atomically: an older file of that name is replaced only

@@ -5,7 +5,7 @@
 namespace rwpm {
 
 void SumGrid::Clear() {
-  std::fill(totals_.begin(), totals_.end(), 0);
+  std::vector<uint64_t>().swap(totals_);
   std::fill(folded_.begin(), folded_.end(), 0);
   std::fill(pending_.begin(), pending_.end(), 0);
   pending_passes_ = 0;
@@ -31,8 +31,31 @@ void SumGrid::Fold() {
   if (++folds_ == kFoldsPerWiden) Widen();
 }
 
+void SumGrid::NeedTotals() {
+  if (totals_.empty()) totals_.assign(kCells, 0);
+}
+
+void SumGrid::Add(int x, int y, uint64_t value) {
+  NeedTotals();
+  totals_[Index(x, y)] += value;
+}
+
+// Restrict pointers and a fixed length, so that the cheap vectoriser takes both loops.
+void SumGrid::RowTotals(int y, uint64_t* __restrict row) const {
+  const size_t first = Index(1, y);
+  const uint32_t* __restrict folded = folded_.data() + first;
+  const uint16_t* __restrict pending = pending_.data() + first;
+  if (totals_.empty()) {
+    for (size_t x = 0; x < kColumns; ++x) row[x] = uint64_t{folded[x]} + pending[x];
+  } else {
+    const uint64_t* __restrict totals = totals_.data() + first;
+    for (size_t x = 0; x < kColumns; ++x) row[x] = totals[x] + folded[x] + pending[x];
+  }
+}
+
 void SumGrid::Widen() {
   if (folds_ == 0) return;
+  NeedTotals();
   uint64_t* __restrict totals = totals_.data();
   uint32_t* __restrict folded = folded_.data();
   for (size_t i = 0; i < kCells; ++i) {

@@ -11,8 +11,10 @@ namespace rwpm {
 /// cell, so even 9999 years of hourly files stay far below 2^64. The files are added in passes
 /// into 16-bit counters, which take a quarter of the memory traffic of 64-bit totals. Before
 /// another pass could overflow them they are folded into 32-bit subtotals, and those into the
-/// totals before another fold could overflow them (after a million files) and whenever the
-/// totals are read: a fold every 16 files through 64-bit totals took a tenth of a run's time.
+/// totals before another fold could overflow them (after a million files) or when Totals() is
+/// called: a fold every 16 files through 64-bit totals took a tenth of a run's time. The 64-bit
+/// totals take memory only from then on (or from the first Add): a run reads its result row by
+/// row from the narrower levels, which spares it 6.5 MB of memory to clear and to map.
 class SumGrid {
  public:
   static constexpr int kColumns = 900;
@@ -21,7 +23,7 @@ class SumGrid {
   /// The most that one pass may add to a cell: a 12-bit cell value.
   static constexpr uint32_t kPassMaximum = 4095;
 
-  SumGrid() : totals_(kCells, 0), folded_(kCells, 0), pending_(kCells, 0) {}
+  SumGrid() : folded_(kCells, 0), pending_(kCells, 0) {}
 
   /// Every total becomes 0.
   void Clear();
@@ -32,13 +34,17 @@ class SumGrid {
   const std::vector<uint64_t>& Totals() {
     Fold();
     Widen();
+    NeedTotals();
     return totals_;
   }
 
   uint64_t Total(int x, int y) { return Totals()[Index(x, y)]; }
 
+  /// The totals of row y (from 1), west to east, into `row` (kColumns values), without folding.
+  void RowTotals(int y, uint64_t* row) const;
+
   /// Adds `value` to the total of column x, row y (both from 1).
-  void Add(int x, int y, uint64_t value) { totals_[Index(x, y)] += value; }
+  void Add(int x, int y, uint64_t value);
 
   /// The counters of one more pass, in the order of Totals(); the caller adds at most
   /// kPassMaximum to each of them before the next call.
@@ -58,8 +64,10 @@ class SumGrid {
   void Fold();
   /// Adds the subtotals into the totals and zeroes them.
   void Widen();
+  /// Gives the totals their memory, all 0, if they have none.
+  void NeedTotals();
 
-  std::vector<uint64_t> totals_;
+  std::vector<uint64_t> totals_;  // empty while every total is in the narrower levels
   std::vector<uint32_t> folded_;
   std::vector<uint16_t> pending_;
   uint32_t pending_passes_ = 0;

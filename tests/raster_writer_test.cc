@@ -162,6 +162,31 @@ TEST_F(ResultFileTest, ValuesOfEveryLength) {
   EXPECT_EQ(Values(ReadFile(Path())), expected);
 }
 
+// Around multiples of the day count, from small totals up to the largest that are divided in
+// floating point and beyond, the value is the integer quotient: never one less, as a product
+// with the count's reciprocal gives for 49 / 49, 98 / 49 and 3652424 / 3652424.
+TEST_F(ResultFileTest, QuotientsAroundMultiplesOfTheDayCount) {
+  for (int32_t days : {1, 2, 3, 7, 31, 49, 365, 3652424}) {
+    SCOPED_TRACE(days);
+    run.Summe.Clear();
+    run.AnzahlTage = days;
+    const uint64_t d = static_cast<uint64_t>(days);
+    const uint64_t limit = uint64_t{1} << 53;
+    std::vector<std::string> expected(810000, "0");
+    int x = 1;
+    for (uint64_t base : {d, d * 2, d * 5, limit / d * d, (limit / d - 1) * d,
+                          (limit / d + 1) * d, (uint64_t{1} << 62) / d * d}) {
+      for (uint64_t total : {base - 1, base, base + 1}) {
+        run.Summe.Add(x, 900, total);
+        expected[Index(x, 900)] = std::to_string(total / d);
+        ++x;
+      }
+    }
+    WriteResult(run, con);
+    EXPECT_EQ(Values(ReadFile(Path())), expected);
+  }
+}
+
 TEST_F(ResultFileTest, NegativeCountGivesZeroEverywhere) {
   run.AnzahlTage = -1;
   run.Summe.Add(1, 900, 7);

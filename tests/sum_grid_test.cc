@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace rwpm {
 namespace {
@@ -21,14 +22,36 @@ TEST(SumGrid, PassesOfTheLargestValueStayExact) {
       }
     }
     const uint64_t expected = uint64_t{SumGrid::kPassMaximum} * static_cast<uint64_t>(target);
+    // Read row by row first, as the result file is, from counters not folded yet.
+    std::vector<uint64_t> row(SumGrid::kColumns);
+    for (int y : {1, 450, 900}) {
+      Summe->RowTotals(y, row.data());
+      for (uint64_t t : row) ASSERT_EQ(t, expected) << target << " passes, row " << y;
+    }
     EXPECT_EQ(Summe->Total(1, 1), expected) << target << " passes";
     EXPECT_EQ(Summe->Totals()[SumGrid::kCells - 1], expected) << target << " passes";
   }
   Summe->Add(900, 900, 7);
   EXPECT_EQ(Summe->Total(900, 900), 100u * SumGrid::kPassMaximum + 7);
-  Summe->BeginPass()[0] = 1;
+  Summe->BeginPass()[899] = 1;  // the totals, the subtotals and the counters all hold a part
+  std::vector<uint64_t> row(SumGrid::kColumns);
+  Summe->RowTotals(900, row.data());
+  EXPECT_EQ(row[899], 100u * SumGrid::kPassMaximum + 7);
+  EXPECT_EQ(row[898], 100u * SumGrid::kPassMaximum);
+  Summe->RowTotals(1, row.data());
+  EXPECT_EQ(row[899], 100u * SumGrid::kPassMaximum + 1);
   Summe->Clear();
+  Summe->RowTotals(1, row.data());
+  for (uint64_t t : row) ASSERT_EQ(t, 0u);
   for (uint64_t t : Summe->Totals()) ASSERT_EQ(t, 0u);
+  // An empty grid, whose totals never had memory, and one that only Add reached.
+  auto Fresh = std::make_unique<SumGrid>();
+  Fresh->RowTotals(900, row.data());
+  for (uint64_t t : row) ASSERT_EQ(t, 0u);
+  Fresh->Add(3, 900, 5);
+  Fresh->RowTotals(900, row.data());
+  EXPECT_EQ(row[2], 5u);
+  EXPECT_EQ(Fresh->Total(3, 900), 5u);
 }
 
 }  // namespace
