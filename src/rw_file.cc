@@ -25,6 +25,11 @@ RwFileBuffer::RwFileBuffer()
     : bytes_(static_cast<unsigned char*>(
           ::operator new[](RoundUp(kCapacity, kPage), std::align_val_t{kAlignment}))) {}
 
+// Read into one buffer rather than mapped: on AMD EPYC with Linux 6.18, mapping a file from the
+// page cache and decoding it there took 0.29 ms against 0.23 ms for the two reads and the decoding
+// (the page faults and the unmapping cost more than the copy saves), and a file that another
+// program shortens while it is mapped would end the run by SIGBUS. Reading in chunks small enough
+// to stay in the L2 cache gained nothing either.
 void AddRwFile(const std::string& DateiName, SumGrid& Summe, Console& con, RwFileBuffer& buffer) {
   con.Line(Native{DateiName});
 
