@@ -4,8 +4,10 @@
 //
 // Input: byte 0 picks the day count: from byte 1 as a signed 8-bit number (0 and negative ones
 // included), from bytes 1 to 4 as a signed 32-bit one, or 1. Then records of 12 bytes: a cell
-// (3 bytes, taken modulo the grid's size), a shift (1 byte) and a total (8 bytes) shifted right
-// by it, so that totals of every length come up.
+// (3 bytes, taken modulo the grid's size), a shape (1 byte) and a total (8 bytes). The shape's
+// low 6 bits shift the total right, so that totals of every length come up; with its top bit
+// set the total becomes a multiple of the day count below 2^53, less the shape's bit 6: the
+// quotients where a division in floating point would be the first to go wrong.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -79,7 +81,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<Cell> cells;
   for (size_t at = 5; at + 12 <= size; at += 12) {
     const size_t index = (data[at] | data[at + 1] << 8 | data[at + 2] << 16) % SumGrid::kCells;
-    const uint64_t value = Bytes<uint64_t>(data + at + 4) >> (data[at + 3] % 64);
+    const uint8_t shape = data[at + 3];
+    uint64_t value = Bytes<uint64_t>(data + at + 4) >> (shape % 64);
+    if ((shape & 0x80) && days > 0) {
+      const uint64_t d = static_cast<uint64_t>(days);
+      value = (value % ((uint64_t{1} << 53) / d) + 1) * d - ((shape >> 6) & 1);
+    }
     const int x = static_cast<int>(index % SumGrid::kColumns) + 1;
     const int y = static_cast<int>(index / SumGrid::kColumns) + 1;
     Summe->Add(x, y, value);
