@@ -48,3 +48,15 @@ foreach(src ${RWPM_TEST_SOURCES})
   # A test that hangs under wine must not hold up the run.
   set_tests_properties(${name} PROPERTIES TIMEOUT 300)
 endforeach()
+
+# At a real console: under wine on a Linux host, a terminal gives the program a console of its own
+# (code page 850 with German settings), typed at key by key.
+if(CMAKE_CROSSCOMPILING_EMULATOR AND CMAKE_HOST_UNIX)
+  find_program(RWPM_PYTHON3 python3)
+  if(RWPM_PYTHON3)
+    add_test(NAME console_win32
+             COMMAND ${RWPM_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/win32/console_win32.py
+                     ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:rw_period_mean> ${RWPM_TEST_DATA})
+    set_tests_properties(console_win32 PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
+  endif()
+endif()
