@@ -7,7 +7,7 @@
 #include "calendar.h"
 #include "failure.h"
 #include "platform/output_file.h"
-#include "platform/path_length.h"
+#include "platform/paths.h"
 
 namespace rwpm {
 namespace {

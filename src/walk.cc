@@ -5,18 +5,12 @@
 
 #include "calendar.h"
 #include "platform/input_file.h"
+#include "platform/paths.h"
 #include "rw_file.h"
 
 namespace rwpm {
 
 namespace {
-
-// The separator after the year and after the month in the archive tree.
-#ifdef _WIN32
-constexpr char kSeparator = '\\';
-#else
-constexpr char kSeparator = '/';
-#endif
 
 std::string Decimal(int value) {
   char digits[12];
@@ -45,7 +39,9 @@ void RunWalk(RunData& run, Console& con) {
   for (int32_t iTag = run.AnzahlTage; iTag >= 1; --iTag) {
     const std::string s_Jahr = Decimal(YearOf(datumZeitcalc));
     const std::string s_Monat = TwoDigits(MonthOf(datumZeitcalc));
-    const std::string DatenPfad = run.Pfad + s_Jahr + kSeparator + s_Monat + kSeparator;
+    // The separator after the year and after the month is the file system's own.
+    const std::string DatenPfad =
+        run.Pfad + s_Jahr + DirectorySeparator() + s_Monat + DirectorySeparator();
     // The year in the name is the year's text from its 3rd character on: "16" for 2016, "9" for
     // 999, nothing below 100.
     const std::string name_year = s_Jahr.size() > 2 ? s_Jahr.substr(2, 2) : "";

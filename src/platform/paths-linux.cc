@@ -1,6 +1,8 @@
-#include "platform/path_length.h"
+#include "platform/paths.h"
 
 namespace rwpm {
+
+char DirectorySeparator() { return '/'; }
 
 // The names are the bytes as typed; the kernel counts them so too.
 size_t PathLength(const std::string& path) { return path.size(); }

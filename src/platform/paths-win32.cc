@@ -1,8 +1,10 @@
-#include "platform/path_length.h"
+#include "platform/paths.h"
 
 #include "platform/win32_text.h"
 
 namespace rwpm {
+
+char DirectorySeparator() { return '\\'; }
 
 // The file calls count UTF-16 characters. Text that is not UTF-8 can't be a name at all and is
 // refused later as an invalid name; its bytes stand in for its length here.

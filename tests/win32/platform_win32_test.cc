@@ -10,7 +10,7 @@
 #include "platform/input_file.h"
 #include "platform/os_error.h"
 #include "platform/output_file.h"
-#include "platform/path_length.h"
+#include "platform/paths.h"
 #include "support/temp_dir.h"
 #include "support/win32_files.h"
 
