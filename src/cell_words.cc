@@ -43,8 +43,8 @@ void AddAreaBaseline(const unsigned char* data, size_t count, uint16_t* counters
 }
 
 #if RWPM_CELL_WORDS_AVX2
-// Half the instructions of the baseline; the loop is bound by memory traffic, so it gains about
-// 10% per file read from the page cache, 40% on data already in the cache.
+// Half the instructions of the baseline, but the loop is bound by memory traffic: it gained 15%
+// on a file already in the processor's cache, 7% on a whole 31-day run from the page cache.
 __attribute__((target("avx2"))) void AddAreaAvx2(const unsigned char* data, size_t count,
                                                  uint16_t* counters) {
   AddArea(data, count, counters);
