@@ -20,20 +20,22 @@ targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   for src in fuzz/*_fuzz.cc; do targets+=("$(basename "$src" .cc)"); done
 fi
-mkdir -p "$build/findings"
+mkdir -p "$build/findings" "$build/logs"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:abort_on_error=1:print_stacktrace=1}"
 for name in "${targets[@]}"; do
   corpus="$build/corpus/$name"
   mkdir -p "$corpus"
   echo "== $name for ${seconds}s"
+  log="$build/logs/$name.log"
+  status=0
   "$build/fuzz/$name" -max_total_time="$seconds" -print_final_stats=1 \
-    -artifact_prefix="$build/findings/$name-" "$corpus" "fuzz/corpus/${name%_fuzz}" 2>&1 |
-    grep -Ev '^(#[0-9]+	(NEW|REDUCE|pulse)|"|###### )' || true
-  # grep hides the fuzzer's progress lines; its verdict is the status of the pipe's first part.
-  status=${PIPESTATUS[0]}
+    -artifact_prefix="$build/findings/$name-" "$corpus" "fuzz/corpus/${name%_fuzz}" >"$log" 2>&1 ||
+    status=$?
+  # The fuzzer's progress lines and dictionary stay in the log.
+  grep -Ev '^(#[0-9]+	(NEW|REDUCE|pulse)|"|###### )' "$log" || true
   if [ "$status" -ne 0 ]; then
-    echo "$name: finding, input in $build/findings/" >&2
+    echo "$name: finding (status $status), input in $build/findings/, log in $log" >&2
     exit 1
   fi
 done
