@@ -4,7 +4,7 @@ terminal a console of its own, with the code page of a German console (850), whe
 typing is echoed and Ctrl+Z and Ctrl+C are keys. Each run here types its answers only once the
 prompt for them has been shown, as a user does, and reads the screen.
 
-usage: console_win32.py WINE PROGRAM_EXE DATA_DIR
+usage: console_win32.py WINE PROGRAM_EXE DATA_DIR INTERRUPT_HELPER_EXE
 Exit status 0 when every check passed, 1 otherwise, 77 when no terminal can be had (skipped).
 """
 import array
@@ -25,7 +25,7 @@ try:
 except ImportError:
     sys.exit(77)
 
-wine, program, data = sys.argv[1:4]
+wine, program, data, interrupt_helper = sys.argv[1:5]
 ESCAPE = re.compile(rb"\x1b\[[0-9;?]*[A-Za-z]")
 RW_NAME = "raa01-rw_10000-1408030950-dwd---bin"
 
@@ -33,13 +33,14 @@ RW_NAME = "raa01-rw_10000-1408030950-dwd---bin"
 class Console:
     """The program on a terminal in raw mode, so that every key reaches wine's console as typed."""
 
-    def __init__(self):
+    def __init__(self, argv=None):
+        argv = argv or [program]
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
             tty.setraw(0)
             # Wide enough that no path of these runs is wrapped onto a second line.
             fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 50, 400, 0, 0))
-            os.execvp(wine, [wine, program])
+            os.execvp(wine, [wine] + argv)
         self.raw = b""
         self.ended = False
 
@@ -184,6 +185,22 @@ def ctrl_c(work, check):
     check(time.time() - started < 100, "took %.0f s to end" % (time.time() - started))
 
 
+def ctrl_c_while_writing(work, check):
+    """Ctrl+C while the result file is written: the temporary file is removed and an older result
+    keeps its content, and the system's handling still ends the process."""
+    name = "Mittel_20160601_20160603.asc"
+    with open(os.path.join(work, name), "wb") as f:
+        f.write(b"older result")
+    console = Console([interrupt_helper, "Z:" + os.path.join(work, name).replace("/", "\\")])
+    status = console.finish(60)
+    screen = console.screen()
+    check("writing" in screen and "not ended" not in screen,
+          "the helper did not write, or Ctrl+C did not end it", screen)
+    check(sorted(os.listdir(work)) == [name], "left in the directory: %s" % os.listdir(work))
+    with open(os.path.join(work, name), "rb") as f:
+        check(f.read() == b"older result", "the older result changed")
+
+
 def attempt(case):
     """The case's failures, or [] when it passed."""
     failures = []
@@ -204,7 +221,7 @@ def attempt(case):
 
 german = os.environ.get("RWPM_REQUIRE_GERMAN_REGION", "") not in ("", "0")
 failed = 0
-for case in (example_run, ctrl_z, ctrl_c):
+for case in (example_run, ctrl_z, ctrl_c, ctrl_c_while_writing):
     started = time.time()
     failures = attempt(case)
     if failures:
@@ -217,5 +234,5 @@ for case in (example_run, ctrl_z, ctrl_c):
     for f in failures:
         print("- " + f)
     failed += bool(failures)
-print("%d passed, %d failed" % (3 - failed, failed))
+print("%d passed, %d failed" % (4 - failed, failed))
 sys.exit(1 if failed else 0)

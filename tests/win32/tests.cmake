@@ -54,9 +54,13 @@ endforeach()
 if(CMAKE_CROSSCOMPILING_EMULATOR AND CMAKE_HOST_UNIX)
   find_program(RWPM_PYTHON3 python3)
   if(RWPM_PYTHON3)
+    add_executable(interrupt_helper ${CMAKE_CURRENT_SOURCE_DIR}/win32/interrupt_helper.cc)
+    target_link_libraries(interrupt_helper PRIVATE rwpm)
+    rwpm_warnings(interrupt_helper)
     add_test(NAME console_win32
              COMMAND ${RWPM_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/win32/console_win32.py
-                     ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:rw_period_mean> ${RWPM_TEST_DATA})
+                     ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:rw_period_mean> ${RWPM_TEST_DATA}
+                     $<TARGET_FILE:interrupt_helper>)
     set_tests_properties(console_win32 PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
   endif()
 endif()
