@@ -123,11 +123,8 @@ int32_t OutputFile::Open(const std::string& path) {
                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (probe == INVALID_HANDLE_VALUE) return LastError();
     CloseHandle(probe);
-    has_old_ = true;
-  } else {
-    const DWORD error = GetLastError();
-    if (error != ERROR_FILE_NOT_FOUND) return IoCodeFromSystemError(static_cast<int>(error));
-    has_old_ = false;
+  } else if (GetLastError() != ERROR_FILE_NOT_FOUND) {
+    return LastError();
   }
 
   if (SetConsoleCtrlHandler(RemoveTempOnInterrupt, TRUE)) g_handler_installed = true;

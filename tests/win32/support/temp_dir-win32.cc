@@ -5,24 +5,11 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "platform/win32_text.h"
 #include "support/temp_dir.h"
 #include "support/win32_files.h"
 
 namespace rwpm::test {
-namespace {
-
-std::string Utf8(const std::wstring& wide) {
-  if (wide.empty()) return std::string();
-  const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
-                                    nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n,
-                      nullptr, nullptr);
-  return out;
-}
-
-}  // namespace
-
 TempDir::TempDir() {
   wchar_t base[MAX_PATH + 1];
   const DWORD n = GetTempPathW(MAX_PATH + 1, base);
@@ -33,7 +20,7 @@ TempDir::TempDir() {
                                                 (GetCurrentProcessId() << 12) ^ attempt);
     const std::wstring dir = std::wstring(base) + name;
     if (CreateDirectoryW(dir.c_str(), nullptr)) {
-      path_ = Utf8(dir) + "\\";
+      path_ = win32::WideToUtf8(dir) + "\\";
       return;
     }
     if (GetLastError() != ERROR_ALREADY_EXISTS) break;

@@ -7,15 +7,14 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "platform/win32_text.h"
 #include "support/temp_dir.h"
 
 namespace rwpm::test {
 
 std::wstring Wide(const std::string& utf8) {
-  if (utf8.empty()) return std::wstring();
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring wide(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
+  std::wstring wide;
+  win32::Utf8ToWide(utf8, wide);
   return wide;
 }
 
