@@ -33,13 +33,16 @@ RW_NAME = "raa01-rw_10000-1408030950-dwd---bin"
 class Console:
     """The program on a terminal in raw mode, so that every key reaches wine's console as typed."""
 
-    def __init__(self, argv=None):
+    def __init__(self, argv=None, stdin=None):
         argv = argv or [program]
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
             tty.setraw(0)
+            if stdin is not None:
+                # Standard input redirected from a file, the output still on the console.
+                os.dup2(os.open(stdin, os.O_RDONLY), 0)
             # Wide enough that no path of these runs is wrapped onto a second line.
-            fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 50, 400, 0, 0))
+            fcntl.ioctl(1, termios.TIOCSWINSZ, struct.pack("HHHH", 50, 400, 0, 0))
             os.execvp(wine, [wine] + argv)
         self.raw = b""
         self.ended = False
@@ -201,6 +204,31 @@ def ctrl_c_while_writing(work, check):
         check(f.read() == b"older result", "the older result changed")
 
 
+def redirected_input(work, check):
+    """Answers from a file, output on the console: the file is read in the ANSI code page (1252),
+    the console written in its own (850). The euro sign of a folder's name is in the one and not
+    in the other: the folder is found, and the console shows the page's default character."""
+    root = os.path.join(work, "€uro", "rw")
+    found = os.path.join(root, "2016", "06", "raa01-rw_10000-1606010050-dwd---bin")
+    os.makedirs(os.path.dirname(found))
+    shutil.copyfile(os.path.join(data, RW_NAME), found)
+    win_work = "Z:" + work.replace("/", "\\") + "\\"
+    answers = os.path.join(work, "answers.txt")
+    with open(answers, "wb") as f:
+        f.write(("2016\r\n6\r\n1\r\n2016\r\n6\r\n2\r\n%s€uro\\rw\\\r\n%s€uro\\\r\n"
+                 % (win_work, win_work)).encode("cp1252"))
+    console = Console(stdin=answers)
+    status = console.finish(60)
+    lines = console.screen().split("\n")
+    for line in ["Mittelwertbildung von 1h-RADOLAN RW binär Dateien",
+                 win_work + "?uro\\rw\\2016\\06\\raa01-rw_10000-1606010050-dwd---bin",
+                 "Ausgabe Mittel: " + win_work + "?uro\\Mittel_20160601_20160602.asc"]:
+        check(line in lines, "no line %r" % line, console.screen())
+    check(os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0, "status %r" % status)
+    check(os.path.exists(os.path.join(work, "€uro", "Mittel_20160601_20160602.asc")),
+          "no result file in the folder with the euro sign")
+
+
 def attempt(case):
     """The case's failures, or [] when it passed."""
     failures = []
@@ -221,7 +249,8 @@ def attempt(case):
 
 german = os.environ.get("RWPM_REQUIRE_GERMAN_REGION", "") not in ("", "0")
 failed = 0
-for case in (example_run, ctrl_z, ctrl_c, ctrl_c_while_writing):
+cases = (example_run, redirected_input, ctrl_z, ctrl_c, ctrl_c_while_writing)
+for case in cases:
     started = time.time()
     failures = attempt(case)
     if failures:
@@ -234,5 +263,5 @@ for case in (example_run, ctrl_z, ctrl_c, ctrl_c_while_writing):
     for f in failures:
         print("- " + f)
     failed += bool(failures)
-print("%d passed, %d failed" % (4 - failed, failed))
+print("%d passed, %d failed" % (len(cases) - failed, failed))
 sys.exit(1 if failed else 0)
