@@ -43,8 +43,8 @@ void AddAreaBaseline(const unsigned char* data, size_t count, uint16_t* counters
 }
 
 #if RWPM_CELL_WORDS_AVX2
-// Half the instructions of the baseline, but the loop is bound by memory traffic: it gained 15%
-// on a file already in the processor's cache, 7% on a whole 31-day run from the page cache.
+// Half the instructions of the baseline, but the loop is bound by memory traffic: it gained 10
+// to 20% on a file already in the processor's cache, 5% on a whole 31-day run from the page cache.
 __attribute__((target("avx2"))) void AddAreaAvx2(const unsigned char* data, size_t count,
                                                  uint16_t* counters) {
   AddArea(data, count, counters);
