@@ -20,34 +20,38 @@ inline uint16_t LittleEndianWord(const unsigned char* bytes) {
 // One pass over `count` words, the only decoding loop there is: each instruction set below gets
 // this same loop compiled for it. The store is unconditional and the pointers are restrict, so
 // that GCC's cheap vectoriser at -O2 takes the loop: eight cells per SSE2 instruction group,
-// sixteen with AVX2.
-inline void AddWords(const unsigned char* __restrict data, size_t count,
-                     uint16_t* __restrict counters) {
+// sixteen with AVX2. Returns the bitwise or of the values added, which is at least the largest
+// of them: real files stay far below 4095, so the sum grid can let their counters run for many
+// more passes before it folds them (the or cost nothing measurable; the folding every 16 files
+// had cost 3% of a run).
+inline uint16_t AddWords(const unsigned char* __restrict data, size_t count,
+                         uint16_t* __restrict counters) {
+  uint16_t bits = 0;
   for (size_t i = 0; i < count; ++i) {
-    counters[i] = static_cast<uint16_t>(counters[i] + CellValue(LittleEndianWord(data + 2 * i)));
+    const uint16_t value = CellValue(LittleEndianWord(data + 2 * i));
+    counters[i] = static_cast<uint16_t>(counters[i] + value);
+    bits = static_cast<uint16_t>(bits | value);
   }
+  return bits;
 }
 
 // A complete data area, the usual case, gets a loop of fixed length, which needs no remainder
 // (810,000 is a multiple of 16), so the cheap vectoriser takes it.
-inline void AddArea(const unsigned char* data, size_t count, uint16_t* counters) {
-  if (count == SumGrid::kCells) {
-    AddWords(data, SumGrid::kCells, counters);
-  } else {
-    AddWords(data, count, counters);
-  }
+inline uint16_t AddArea(const unsigned char* data, size_t count, uint16_t* counters) {
+  if (count == SumGrid::kCells) return AddWords(data, SumGrid::kCells, counters);
+  return AddWords(data, count, counters);
 }
 
-void AddAreaBaseline(const unsigned char* data, size_t count, uint16_t* counters) {
-  AddArea(data, count, counters);
+uint16_t AddAreaBaseline(const unsigned char* data, size_t count, uint16_t* counters) {
+  return AddArea(data, count, counters);
 }
 
 #if RWPM_CELL_WORDS_AVX2
 // Half the instructions of the baseline, but the loop is bound by memory traffic: it gained 10
 // to 20% on a file already in the processor's cache, 5% on a whole 31-day run from the page cache.
-__attribute__((target("avx2"))) void AddAreaAvx2(const unsigned char* data, size_t count,
-                                                 uint16_t* counters) {
-  AddArea(data, count, counters);
+__attribute__((target("avx2"))) uint16_t AddAreaAvx2(const unsigned char* data, size_t count,
+                                                     uint16_t* counters) {
+  return AddArea(data, count, counters);
 }
 #endif
 
@@ -74,11 +78,11 @@ bool HasCellWordsLoop(CellWordsLoop loop) {
 void AddCellWordsWith(CellWordsLoop loop, const unsigned char* data, size_t count, SumGrid& Summe) {
   uint16_t* counters = Summe.BeginPass();
 #if RWPM_CELL_WORDS_AVX2
-  if (loop == CellWordsLoop::kAvx2) return AddAreaAvx2(data, count, counters);
+  if (loop == CellWordsLoop::kAvx2) return Summe.EndPass(AddAreaAvx2(data, count, counters));
 #else
   (void)loop;
 #endif
-  AddAreaBaseline(data, count, counters);
+  Summe.EndPass(AddAreaBaseline(data, count, counters));
 }
 
 void AddCellWords(const unsigned char* data, size_t count, SumGrid& Summe) {

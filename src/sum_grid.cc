@@ -8,27 +8,37 @@ void SumGrid::Clear() {
   std::vector<uint64_t>().swap(totals_);
   std::fill(folded_.begin(), folded_.end(), 0);
   std::fill(pending_.begin(), pending_.end(), 0);
-  pending_passes_ = 0;
-  folds_ = 0;
+  pending_most_ = 0;
+  folded_most_ = 0;
+  pass_open_ = false;
 }
 
 uint16_t* SumGrid::BeginPass() {
-  if (pending_passes_ == kPassesPerFold) Fold();
-  ++pending_passes_;
+  if (pending_most_ > UINT16_MAX - kPassMaximum) Fold();
+  pending_most_ += kPassMaximum;
+  pass_open_ = true;
   return pending_.data();
+}
+
+void SumGrid::EndPass(uint16_t most) {
+  if (!pass_open_) return;
+  pass_open_ = false;
+  if (most < kPassMaximum) pending_most_ -= kPassMaximum - most;
 }
 
 // One loop that reads, adds and zeroes, rather than an addition and a fill: one sweep of memory.
 void SumGrid::Fold() {
-  if (pending_passes_ == 0) return;
+  if (pending_most_ == 0) return;
+  if (folded_most_ > UINT32_MAX - pending_most_) Widen();
   uint32_t* __restrict folded = folded_.data();
   uint16_t* __restrict pending = pending_.data();
   for (size_t i = 0; i < kCells; ++i) {
     folded[i] += pending[i];
     pending[i] = 0;
   }
-  pending_passes_ = 0;
-  if (++folds_ == kFoldsPerWiden) Widen();
+  folded_most_ += pending_most_;
+  // A pass still open (Totals read in the middle of one) may go on adding up to its maximum.
+  pending_most_ = pass_open_ ? kPassMaximum : 0;
 }
 
 void SumGrid::NeedTotals() {
@@ -54,7 +64,7 @@ void SumGrid::RowTotals(int y, uint64_t* __restrict row) const {
 }
 
 void SumGrid::Widen() {
-  if (folds_ == 0) return;
+  if (folded_most_ == 0) return;
   NeedTotals();
   uint64_t* __restrict totals = totals_.data();
   uint32_t* __restrict folded = folded_.data();
@@ -62,7 +72,7 @@ void SumGrid::Widen() {
     totals[i] += folded[i];
     folded[i] = 0;
   }
-  folds_ = 0;
+  folded_most_ = 0;
 }
 
 }  // namespace rwpm

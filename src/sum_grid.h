@@ -11,8 +11,10 @@ namespace rwpm {
 /// cell, so even 9999 years of hourly files stay far below 2^64. The files are added in passes
 /// into 16-bit counters, which take a quarter of the memory traffic of 64-bit totals. Before
 /// another pass could overflow them they are folded into 32-bit subtotals, and those into the
-/// totals before another fold could overflow them (after a million files) or when Totals() is
-/// called: a fold every 16 files through 64-bit totals took a tenth of a run's time. The 64-bit
+/// totals before another fold could overflow them or when Totals() is called: a fold every 16
+/// files through 64-bit totals took a tenth of a run's time. Each pass tells how much it added
+/// at most (EndPass), so with real files, whose values stay far below 4095, the counters run
+/// for many more passes than 16 between folds. The 64-bit
 /// totals take memory only from then on (or from the first Add): a run reads its result row by
 /// row from the narrower levels, which spares it 6.5 MB of memory to clear and to map.
 class SumGrid {
@@ -47,15 +49,13 @@ class SumGrid {
   void Add(int x, int y, uint64_t value);
 
   /// The counters of one more pass, in the order of Totals(); the caller adds at most
-  /// kPassMaximum to each of them before the next call.
+  /// kPassMaximum to each of them, then may call EndPass.
   uint16_t* BeginPass();
+  /// Ends the pass that BeginPass began: `most` is at least the largest amount that it added to
+  /// any one counter. Without this call the pass counts as having added kPassMaximum.
+  void EndPass(uint16_t most);
 
  private:
-  // 16 passes of 4095 make 65,520: the most that fits a 16-bit counter.
-  static constexpr uint32_t kPassesPerFold = UINT16_MAX / kPassMaximum;
-  // 65,552 folds of 65,520: the most that fits a 32-bit subtotal.
-  static constexpr uint32_t kFoldsPerWiden = UINT32_MAX / (kPassesPerFold * kPassMaximum);
-  static_assert(uint64_t{kFoldsPerWiden} * kPassesPerFold * kPassMaximum <= UINT32_MAX);
 
   static size_t Index(int x, int y) {
     return static_cast<size_t>(y - 1) * kColumns + static_cast<size_t>(x - 1);
@@ -70,8 +70,12 @@ class SumGrid {
   std::vector<uint64_t> totals_;  // empty while every total is in the narrower levels
   std::vector<uint32_t> folded_;
   std::vector<uint16_t> pending_;
-  uint32_t pending_passes_ = 0;
-  uint32_t folds_ = 0;  // since the last Widen
+  // The most that any counter can hold (the sum of what the passes since the last Fold added at
+  // most, a pass still open counting as kPassMaximum) and the same for the subtotals since the
+  // last Widen: never above UINT16_MAX and UINT32_MAX.
+  uint32_t pending_most_ = 0;
+  uint64_t folded_most_ = 0;
+  bool pass_open_ = false;
 };
 
 }  // namespace rwpm

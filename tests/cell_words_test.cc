@@ -42,6 +42,23 @@ TEST_P(EveryLoop, AgreesWithTheBitStringsForEveryWord) {
   }
 }
 
+// The loop tells the sum grid how much a pass added at most, and the grid folds by that: many
+// passes of words that add up to 4095 must stay exact.
+TEST_P(EveryLoop, RepeatedPassesStayExact) {
+  const std::vector<uint16_t> words = {8191, 4095, 2048, 2047, 100, 65535, 8192};
+  const std::string data = test::MakeRwFile("", words);
+  auto Summe = std::make_unique<SumGrid>();
+  const int passes = 40;
+  for (int i = 0; i < passes; ++i) {
+    AddCellWordsWith(GetParam(), reinterpret_cast<const unsigned char*>(data.data()),
+                     SumGrid::kCells, *Summe);
+  }
+  for (size_t i = 0; i < words.size(); ++i) {
+    EXPECT_EQ(Summe->Total(static_cast<int>(i) + 1, 1), uint64_t{CellValue(words[i])} * passes)
+        << words[i];
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(CellWordsLoops, EveryLoop,
                          ::testing::Values(CellWordsLoop::kBaseline, CellWordsLoop::kAvx2),
                          [](const ::testing::TestParamInfo<CellWordsLoop>& info) {

@@ -54,5 +54,33 @@ TEST(SumGrid, PassesOfTheLargestValueStayExact) {
   EXPECT_EQ(Fresh->Total(3, 900), 5u);
 }
 
+// Passes that tell how much they added may run past 16 between folds, but never past what a
+// counter holds; a read in the middle of a pass folds what it has added so far.
+TEST(SumGrid, PassesThatTellTheirMaximumStayExact) {
+  auto Summe = std::make_unique<SumGrid>();
+  uint64_t expected = 0;
+  auto pass = [&](uint16_t value) {
+    uint16_t* counters = Summe->BeginPass();
+    for (size_t i = 0; i < SumGrid::kCells; ++i) {
+      counters[i] = static_cast<uint16_t>(counters[i] + value);
+    }
+    Summe->EndPass(value);
+    expected += value;
+  };
+  for (int i = 0; i < 20; ++i) pass(4095);
+  for (int i = 0; i < 600; ++i) pass(255);  // 257 fit a counter
+  for (int i = 0; i < 3; ++i) pass(0);
+  EXPECT_EQ(Summe->Total(1, 1), expected);
+
+  uint16_t* counters = Summe->BeginPass();
+  counters[0] = static_cast<uint16_t>(counters[0] + 2000);
+  EXPECT_EQ(Summe->Total(1, 1), expected + 2000);
+  counters[0] = static_cast<uint16_t>(counters[0] + 2095);
+  Summe->EndPass(4095);
+  for (int i = 0; i < 17; ++i) pass(4095);
+  EXPECT_EQ(Summe->Total(1, 1), expected + 4095);
+  EXPECT_EQ(Summe->Total(900, 900), expected);
+}
+
 }  // namespace
 }  // namespace rwpm
