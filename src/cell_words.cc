@@ -47,8 +47,9 @@ uint16_t AddAreaBaseline(const unsigned char* data, size_t count, uint16_t* coun
 }
 
 #if RWPM_CELL_WORDS_AVX2
-// Half the instructions of the baseline, but the loop is bound by memory traffic: it gained 10
-// to 20% on a file already in the processor's cache, 5% on a whole 31-day run from the page cache.
+// Half the instructions of the baseline, but the loop is bound by memory traffic: a whole 31-day
+// run from the page cache took 8% less time (in decode_bench, from the processor's cache, the
+// gain comes and goes with the load of the machine).
 __attribute__((target("avx2"))) uint16_t AddAreaAvx2(const unsigned char* data, size_t count,
                                                      uint16_t* counters) {
   return AddArea(data, count, counters);
