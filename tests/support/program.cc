@@ -91,11 +91,4 @@ ProgramResult RunProgram(const std::string& input, const ProgramOptions& options
   return result;
 }
 
-std::string Answers(int y1, int m1, int d1, int y2, int m2, int d2, const std::string& pfad,
-                    const std::string& ziel_pfad) {
-  std::string s;
-  for (int v : {y1, m1, d1, y2, m2, d2}) s += std::to_string(v) + "\n";
-  return s + pfad + "\n" + ziel_pfad + "\n";
-}
-
 }  // namespace rwpm::test
