@@ -97,6 +97,18 @@ Outcome Traced(const Scene& s, const test::SyscallHook& hook, const test::Progra
   return {t, ""};
 }
 
+// Runs the program and calls `fault` once, just before it opens the first hour's RW file (after
+// the walk has printed that file's line, so after its existence test).
+Outcome AtRwOpen(const Scene& s, const std::function<void()>& fault) {
+  return Traced(s, [&](Tracee& t) {
+    if (t.number != SYS_openat || !EndsWith(*t.out, s.hour1 + "\r\n")) {
+      return TraceAction::kContinue;
+    }
+    fault();
+    return TraceAction::kDetach;
+  });
+}
+
 // The program run from a child that first calls `prepare` (which returns "" or why it can't)
 // and afterwards `after`, whose answer comes back as the child's view.
 Outcome InChild(const Scene& s, const std::function<std::string()>& prepare,
@@ -324,26 +336,14 @@ TEST(FaultTable, RwFiles) {
       {"RW file vanishes between the existence test and the open",
        nullptr,
        [](Scene& s) {
-         return Traced(s, [&](Tracee& t) {
-           if (t.number != SYS_openat || !EndsWith(*t.out, s.hour1 + "\r\n")) {
-             return TraceAction::kContinue;
-           }
-           std::filesystem::remove(s.hour1);
-           return TraceAction::kDetach;
-         });
+         return AtRwOpen(s, [&] { std::filesystem::remove(s.hour1); });
        },
        "EInOutError: Die angegebene Datei wurde nicht gefunden\r\n", 1, 0, Left::kOlder, true},
       {"RW file's directory vanishes between the existence test and the open",
        nullptr,
        [](Scene& s) {
          const std::string moved = s.dir.path() + "rw/2016/moved";
-         auto o = Traced(s, [&](Tracee& t) {
-           if (t.number != SYS_openat || !EndsWith(*t.out, s.hour1 + "\r\n")) {
-             return TraceAction::kContinue;
-           }
-           std::filesystem::rename(s.rw_dir, moved);
-           return TraceAction::kDetach;
-         });
+         auto o = AtRwOpen(s, [&] { std::filesystem::rename(s.rw_dir, moved); });
          if (std::filesystem::exists(moved)) std::filesystem::rename(moved, s.rw_dir);
          return o;
        },
@@ -351,13 +351,9 @@ TEST(FaultTable, RwFiles) {
       {"RW file replaced by a named pipe between the existence test and the open",
        nullptr,
        [](Scene& s) {
-         return Traced(s, [&](Tracee& t) {
-           if (t.number != SYS_openat || !EndsWith(*t.out, s.hour1 + "\r\n")) {
-             return TraceAction::kContinue;
-           }
+         return AtRwOpen(s, [&] {
            std::filesystem::remove(s.hour1);
            mkfifo(s.hour1.c_str(), 0644);  // a pipe that nobody writes
-           return TraceAction::kDetach;
          });
        },
        kReadPastEnd, 1, 0, Left::kOlder, true},
