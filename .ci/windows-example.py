@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The example run, Linux build against Windows build under wine, on the same archive.
 
-Both programs get the same answers for a period over the two real RW files of the shared data;
+Both programs get the same answers for a period over the two real RW files of the sample data (tests/data);
 the Windows one gets its paths as a Windows user types them (Z:\\... is wine's drive for /).
 The console lines must agree after the banner (whose date and time are the clock's): the Windows
 output decoded from CP1252 and its "\\" read as "/", the Linux output in de_DE.UTF-8. The result
@@ -17,7 +17,7 @@ import sys
 
 linux_exe, windows_exe, locale_dir, work = sys.argv[1:5]
 wine = sys.argv[5:] or ["wine"]
-data = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "shared", "data")
+data = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "data")
 
 shutil.rmtree(work, ignore_errors=True)
 archive = os.path.join(work, "archive")

@@ -25,7 +25,7 @@ namespace {
 const char kFile[] = "raa01-rw_10000-1408102050-dwd---bin";
 
 std::string RealRwFile() {
-  const std::string command = std::string("gzip -dc '" RWPM_SHARED_DATA "/") + kFile + ".gz'";
+  const std::string command = std::string("gzip -dc '" RWPM_SAMPLE_DATA "/") + kFile + ".gz'";
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) throw std::runtime_error("popen " + command);
   std::string bytes;

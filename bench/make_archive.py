@@ -18,7 +18,7 @@ import sys
 
 import numpy as np
 
-DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "shared", "data")
+DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "data")
 SOURCES = ["raa01-rw_10000-1408030950-dwd---bin.gz", "raa01-rw_10000-1408102050-dwd---bin.gz"]
 WORDS = 900 * 900
 

@@ -21,7 +21,7 @@ using test::WriteFile;
 constexpr int kSize = 900;
 constexpr uint16_t kNoDataWord = 0x29C4;  // flag bits set: the program leaves the cell out
 
-// An hourly ESRI ASCII grid of the shared data: six header lines, then 900 rows from the north,
+// An hourly ESRI ASCII grid of the sample data (tests/data): six header lines, then 900 rows from the north,
 // values in the RW product's raw units, -1 for no data.
 std::vector<int> ReadAsciiGrid(const std::string& path) {
   const std::string text = ReadFile(path);
@@ -64,7 +64,7 @@ TEST(RealDay, ResultIsTheSumOfTheDaysGrids) {
   TempDir dir;
   const std::string unpacked = dir.path() + "asc/";
   std::filesystem::create_directories(unpacked);
-  const std::string untar = "tar xzf '" RWPM_SHARED_DATA "/RW-20221018-asc.tar.gz' -C '" + unpacked + "'";
+  const std::string untar = "tar xzf '" RWPM_SAMPLE_DATA "/RW-20221018-asc.tar.gz' -C '" + unpacked + "'";
   ASSERT_EQ(std::system(untar.c_str()), 0);
 
   std::vector<int64_t> sum(static_cast<size_t>(kSize) * kSize, 0);

@@ -10,7 +10,7 @@
 namespace rwpm::test {
 
 std::string RealRwFile(const std::string& name) {
-  const std::string command = "gzip -dc '" RWPM_SHARED_DATA "/" + name + ".gz'";
+  const std::string command = "gzip -dc '" RWPM_SAMPLE_DATA "/" + name + ".gz'";
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) throw std::runtime_error("popen " + command);
   std::string bytes;

@@ -1,4 +1,4 @@
-// RW composite files for tests: the real ones of the shared data, and small made-up ones.
+// RW composite files for tests: the real ones of the sample data (tests/data), and small made-up ones.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +8,7 @@
 
 namespace rwpm::test {
 
-/// The bytes of a real RW file of the shared data, unpacked; `name` is given without ".gz".
+/// The bytes of a real RW file of the sample data (tests/data), unpacked; `name` is given without ".gz".
 std::string RealRwFile(const std::string& name);
 
 /// An RW file: `header` (which should end with its first byte 3), a data area whose first cells

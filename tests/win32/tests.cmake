@@ -21,7 +21,7 @@ foreach(name raa01-rw_10000-1408030950-dwd---bin raa01-rw_10000-1408102050-dwd--
   add_custom_command(
     OUTPUT ${RWPM_TEST_DATA}/${name}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${RWPM_TEST_DATA}
-    COMMAND sh -c "gzip -dc '${CMAKE_SOURCE_DIR}/../shared/data/${name}.gz' > '${RWPM_TEST_DATA}/${name}'"
+    COMMAND sh -c "gzip -dc '${CMAKE_SOURCE_DIR}/tests/data/${name}.gz' > '${RWPM_TEST_DATA}/${name}'"
     VERBATIM)
   list(APPEND RWPM_TEST_DATA_OUTPUTS ${RWPM_TEST_DATA}/${name})
 endforeach()
@@ -34,7 +34,7 @@ target_include_directories(rwpm_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}
                            ${CMAKE_CURRENT_SOURCE_DIR}/win32)
 target_link_libraries(rwpm_test_support PUBLIC rwpm GTest::gtest)
 target_compile_definitions(rwpm_test_support PUBLIC
-  RWPM_SHARED_DATA="${CMAKE_SOURCE_DIR}/../shared/data"
+  RWPM_SAMPLE_DATA="${CMAKE_SOURCE_DIR}/tests/data"
   RWPM_TEST_DATA="${RWPM_TEST_DATA}")
 rwpm_warnings(rwpm_test_support)
 
