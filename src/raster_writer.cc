@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "calendar.h"
+#include "date_text.h"
 #include "failure.h"
 #include "platform/output_file.h"
 #include "platform/paths.h"
@@ -78,13 +79,6 @@ inline uint64_t Quotient(uint64_t total, uint64_t divisor, double day_count) {
 
 // The longest name the file system calls of the program's users accept (MAX_PATH less the NUL).
 constexpr size_t kMaxNameDatei = 259;
-
-std::string YearText(int year) { return std::to_string(year).substr(0, 4); }
-
-std::string TwoDigits(int value) {
-  std::string s = std::to_string(value);
-  return value < 10 ? "0" + s : s;
-}
 
 }  // namespace
 

@@ -1,9 +1,9 @@
 #include "walk.h"
 
-#include <charconv>
 #include <string>
 
 #include "calendar.h"
+#include "date_text.h"
 #include "platform/input_file.h"
 #include "platform/paths.h"
 #include "rw_file.h"
@@ -11,15 +11,6 @@
 namespace rwpm {
 
 namespace {
-
-std::string Decimal(int value) {
-  char digits[12];
-  const auto result = std::to_chars(digits, digits + sizeof digits, value);
-  return std::string(digits, result.ptr);
-}
-
-// A month, day or hour: a "0" in front below 10.
-std::string TwoDigits(int value) { return (value < 10 ? "0" : "") + Decimal(value); }
 
 // Adds the file if it is there; false when it is not.
 bool AddIfExists(const std::string& DateiName, RunData& run, Console& con, RwFileBuffer& buffer) {
@@ -37,7 +28,7 @@ void RunWalk(RunData& run, Console& con) {
 
   RwFileBuffer buffer;
   for (int32_t iTag = run.AnzahlTage; iTag >= 1; --iTag) {
-    const std::string s_Jahr = Decimal(YearOf(datumZeitcalc));
+    const std::string s_Jahr = YearText(YearOf(datumZeitcalc));
     const std::string s_Monat = TwoDigits(MonthOf(datumZeitcalc));
     // The separator after the year and after the month is the file system's own.
     const std::string DatenPfad =
