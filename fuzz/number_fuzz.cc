@@ -12,6 +12,7 @@
 #include "console.h"
 #include "failure.h"
 #include "fuzz_console.h"
+#include "number.h"
 #include "reference.h"
 
 namespace {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,11 +16,6 @@ namespace rwpm {
 struct Native {
   std::string_view bytes;
 };
-
-/// The value of a number token: an optional sign, then decimal digits within the signed 32-bit
-/// range, or a hexadecimal prefix ("$", "x", "X", "0x", "0X") and hexadecimal digits within
-/// 32 bits, taken as a two's-complement pattern. Anything else is no number.
-std::optional<int32_t> ParseInteger(std::string_view token);
 
 class Console {
  public:
@@ -40,9 +34,9 @@ class Console {
   /// Text without a line end; the answer follows on the same console line.
   void Prompt(std::string_view text);
 
-  /// Reads a number as the dialogue does: skips characters up to code 32 across lines, takes a
-  /// token of at most 32 characters, discards the rest of the line, and only then fails with I/O
-  /// code 106 when the token is no number. The end of input gives 0. Keeps the low 16 bits.
+  /// Reads a number as the dialogue does: skips the characters between tokens across lines,
+  /// takes a token (number.h), discards the rest of the line, and only then fails with I/O code
+  /// 106 when the token is no number. The end of input gives 0. Keeps the low 16 bits.
   uint16_t ReadNumber();
   /// Reads the rest of the current line, byte for byte, without its line end; carriage returns
   /// are dropped. The end of input gives what was read before it.
@@ -53,7 +47,6 @@ class Console {
   int32_t WriteFailureLine(const char* class_name, std::string_view message);
 
  private:
-  static constexpr size_t kTokenLimit = 32;
   static constexpr int kEnd = -1;
 
   void Append(std::string& out, std::string_view utf8) const { encoding_.Append(out, utf8); }
