@@ -1,4 +1,4 @@
-#include "nls_picture.h"
+#include "platform/nls_picture.h"
 
 #include <gtest/gtest.h>
 

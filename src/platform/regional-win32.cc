@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-#include "nls_picture.h"
+#include "platform/nls_picture.h"
 #include "platform/win32_text.h"
 
 namespace rwpm {

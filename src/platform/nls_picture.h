@@ -1,6 +1,7 @@
 // Date and time pictures as Windows' regional settings write them ("dd.MM.yyyy", "HH:mm:ss",
 // "h:mm:ss tt"), rendered for any date from year 1 on. The system's own renderers refuse years
-// before 1601, and the program must show dates from year 1.
+// before 1601, and the program must show dates from year 1. Only regional-win32.cc uses it; it
+// makes no system call, so it is built on Linux too, where its tests run under the sanitizers.
 #pragma once
 
 #include <string>
