@@ -1,7 +1,7 @@
 // Decode-and-add throughput of the RW reader, in bytes of input per second.
 //   DecodeAndAdd: the cell words of one real file held in memory, added into the sum grid
-//                 (the folding of the 16-bit counters included, once every 16 files), with the
-//                 baseline loop and with the AVX2 one.
+//                 (the folding of the 16-bit counters included, as often as this file's values
+//                 call for it), with the baseline loop and with the AVX2 one.
 //   AddRwFile:    the same file read from the page cache through AddRwFile: open, two reads,
 //                 the search for the header's end, the decoding, close.
 #include <benchmark/benchmark.h>

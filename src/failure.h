@@ -1,4 +1,4 @@
-// The failures a run can meet. Each is raised where it happens and reported once, in main, as
+// The failures a run can meet. Each is raised where it happens and reported once, by Run, as
 // "<ClassName>: <Message>". Class names and messages are part of the program's output.
 #pragma once
 
