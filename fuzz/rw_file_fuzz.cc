@@ -26,17 +26,6 @@ namespace {
 
 using namespace rwpm;
 using namespace rwpm::fuzz;
-using Radar_Unit_1::BinToInt;
-using Radar_Unit_1::IntToBin;
-
-// What a cell word adds, step by step as the program was first described.
-uint32_t BitStringValue(uint8_t r1, uint8_t r2) {
-  const std::string high = IntToBin(r2);
-  const int Bit_13_16 = std::stoi(high.substr(0, 4));  // four binary digits read as DECIMAL
-  if (Bit_13_16 >= 2) return 0;
-  return static_cast<uint32_t>(BinToInt(high.substr(4, 4) + IntToBin(r1)));
-}
-
 std::string FileBytes(const uint8_t* data, size_t size) {
   const uint8_t shape = data[0];
   const size_t cut = data[1];
@@ -89,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::vector<uint32_t>* const kWordValue = [] {
     auto* table = new std::vector<uint32_t>(65536);
     for (uint32_t w = 0; w < 65536; ++w) {
-      (*table)[w] = BitStringValue(w & 0xFF, static_cast<uint8_t>(w >> 8));
+      (*table)[w] = static_cast<uint32_t>(
+          Radar_Unit_1::BitStringCellValue(w & 0xFF, static_cast<uint8_t>(w >> 8)));
       if (CellValue(static_cast<uint16_t>(w)) != (*table)[w]) std::abort();
     }
     return table;

@@ -1,5 +1,7 @@
 #include "radar_unit_1.h"
 
+#include <charconv>
+
 namespace rwpm::Radar_Unit_1 {
 
 std::string IntToBin(uint8_t value) {
@@ -19,6 +21,14 @@ int32_t BinToInt(std::string_view svalue) {
     if (svalue[lstring - i] == '1') summe += int32_t{1} << (i - 1);
   }
   return summe;
+}
+
+int32_t BitStringCellValue(uint8_t r1, uint8_t r2) {
+  const std::string high = IntToBin(r2);
+  int32_t Bit_13_16 = 0;
+  std::from_chars(high.data(), high.data() + 4, Bit_13_16);  // "0001" is one, "0010" is ten
+  if (Bit_13_16 >= 2) return 0;
+  return BinToInt(high.substr(4, 4) + IntToBin(r1));
 }
 
 }  // namespace rwpm::Radar_Unit_1

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "radar_unit_1.h"
 #include "support/rw_files.h"
 
 namespace rwpm {
@@ -32,10 +33,10 @@ TEST_P(EveryLoop, AgreesWithTheBitStringsForEveryWord) {
     const auto& totals = Summe->Totals();
     for (uint32_t w = 0; w < 65536; ++w) {
       const int32_t expected =
-          w < count ? test::BitStringCellValue(w & 0xFF, static_cast<uint8_t>(w >> 8)) : 0;
+          w < count ? Radar_Unit_1::BitStringCellValue(w & 0xFF, static_cast<uint8_t>(w >> 8)) : 0;
       ASSERT_EQ(totals[w], static_cast<uint64_t>(expected)) << "word " << w << " of " << count;
       ASSERT_EQ(CellValue(static_cast<uint16_t>(w)),
-                test::BitStringCellValue(w & 0xFF, static_cast<uint8_t>(w >> 8)))
+                Radar_Unit_1::BitStringCellValue(w & 0xFF, static_cast<uint8_t>(w >> 8)))
           << "word " << w;
     }
     for (size_t i = 65536; i < SumGrid::kCells; ++i) ASSERT_EQ(totals[i], 0u);

@@ -13,6 +13,7 @@
 
 #include "cell_words.h"
 #include "failure.h"
+#include "radar_unit_1.h"
 #include "support/fake_console.h"
 #include "support/program.h"
 #include "support/rw_files.h"
@@ -77,7 +78,7 @@ TEST_F(RwFileTest, RealFilesCellByCell) {
     for (size_t i = 0; i < SumGrid::kCells; ++i) {
       const auto r1 = static_cast<uint8_t>(bytes[f.header + 2 * i]);
       const auto r2 = static_cast<uint8_t>(bytes[f.header + 2 * i + 1]);
-      ASSERT_EQ(totals[i], static_cast<uint64_t>(test::BitStringCellValue(r1, r2))) << i;
+      ASSERT_EQ(totals[i], static_cast<uint64_t>(Radar_Unit_1::BitStringCellValue(r1, r2))) << i;
     }
   }
 }

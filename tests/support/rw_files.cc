@@ -1,11 +1,9 @@
 #include "support/rw_files.h"
 
-#include <charconv>
 #include <cstdio>
 #include <stdexcept>
 
 #include "cell_words.h"
-#include "radar_unit_1.h"
 
 namespace rwpm::test {
 
@@ -29,16 +27,6 @@ std::string MakeRwFile(std::string_view header, const std::vector<uint16_t>& wor
     data[2 * i + 1] = static_cast<char>(words[i] >> 8);
   }
   return bytes + data + std::string(trailer);
-}
-
-int32_t BitStringCellValue(uint8_t r1, uint8_t r2) {
-  using Radar_Unit_1::BinToInt;
-  using Radar_Unit_1::IntToBin;
-  const std::string high = IntToBin(r2);
-  int32_t Bit_13_16 = 0;
-  std::from_chars(high.data(), high.data() + 4, Bit_13_16);  // decimal, as it was written
-  if (Bit_13_16 >= 2) return 0;
-  return BinToInt(high.substr(4, 4) + IntToBin(r1));
 }
 
 }  // namespace rwpm::test

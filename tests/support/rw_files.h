@@ -16,9 +16,4 @@ std::string RealRwFile(const std::string& name);
 std::string MakeRwFile(std::string_view header, const std::vector<uint16_t>& words,
                        std::string_view trailer = "");
 
-/// The value that a cell word adds, worked out with the bit strings of Radar_Unit_1 the way the
-/// program was first described: the high byte's first four binary digits read as a DECIMAL
-/// number must be below 2, and then its last four digits and the low byte's eight give the value.
-int32_t BitStringCellValue(uint8_t r1, uint8_t r2);
-
 }  // namespace rwpm::test
