@@ -38,16 +38,8 @@ target_compile_definitions(rwpm_test_support PUBLIC
   RWPM_TEST_DATA="${RWPM_TEST_DATA}")
 rwpm_warnings(rwpm_test_support)
 
-foreach(src ${RWPM_TEST_SOURCES})
-  get_filename_component(name ${src} NAME_WE)
-  add_executable(${name} ${src})
-  target_link_libraries(${name} PRIVATE rwpm_test_support GTest::gtest_main)
-  add_dependencies(${name} rw_period_mean rwpm_test_data)
-  rwpm_warnings(${name})
-  add_test(NAME ${name} COMMAND ${name})
-  # A test that hangs under wine must not hold up the run.
-  set_tests_properties(${name} PROPERTIES TIMEOUT 300)
-endforeach()
+# A test that hangs under wine must not hold up the run.
+rwpm_add_tests(SOURCES ${RWPM_TEST_SOURCES} DEPENDS rwpm_test_data PROPERTIES TIMEOUT 300)
 
 # At a real console: under wine on a Linux host, a terminal gives the program a console of its own
 # (code page 850 with German settings), typed at key by key.
