@@ -58,7 +58,9 @@ void DecodeAndAdd(benchmark::State& state) {
     AddCellWordsWith(loop, data, SumGrid::kCells, *Summe);
     benchmark::ClobberMemory();
   }
-  benchmark::DoNotOptimize(Summe->Total(1, 1));
+  uint64_t row[SumGrid::kColumns];
+  Summe->RowTotals(1, row);
+  benchmark::DoNotOptimize(row[0]);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(kDataBytes));
 }
@@ -81,7 +83,9 @@ void AddRwFileFromPageCache(benchmark::State& state) {
   RwFileBuffer buffer;
   auto Summe = std::make_unique<SumGrid>();
   for (auto _ : state) AddRwFile(path, *Summe, con, buffer);
-  benchmark::DoNotOptimize(Summe->Total(1, 1));
+  uint64_t row[SumGrid::kColumns];
+  Summe->RowTotals(1, row);
+  benchmark::DoNotOptimize(row[0]);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(file.size()));
   unlink(path);

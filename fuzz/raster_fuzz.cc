@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!invalid_op || !text.empty()) Mismatch("zero days", "EInvalidOp and no text", text.substr(0, 200));
   } else {
     if (invalid_op) Mismatch("failure", "none", "EInvalidOp");
-    const size_t at = FirstDifference(text, Summe->Totals(), days);
+    const size_t at = FirstDifference(text, *expected, days);
     if (at != std::string::npos) {
       Mismatch(("text at " + std::to_string(at)).c_str(), "(the plain formatting)",
                text.substr(at, 60));

@@ -124,7 +124,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string lines;
   for (int i = 0; i < (complete ? repeats : 1); ++i) lines += DateiName + "\r\n";
   if (io.out != lines) Mismatch("console", lines, io.out);
-  const std::vector<uint64_t>& totals = Summe->Totals();
+  std::vector<uint64_t> totals(SumGrid::kCells);
+  for (int y = 1; y <= SumGrid::kRows; ++y) {
+    Summe->RowTotals(y, totals.data() + static_cast<size_t>(y - 1) * SumGrid::kColumns);
+  }
   const size_t i = FirstDifference(totals, *expected, words);
   if (i != SumGrid::kCells) {
     Mismatch(("cell " + std::to_string(i)).c_str(),

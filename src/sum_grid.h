@@ -7,75 +7,60 @@
 
 namespace rwpm {
 
-/// Totals are exact whole numbers for any length of period: each RW file adds at most 4095 to a
-/// cell, so even 9999 years of hourly files stay far below 2^64. The files are added in passes
-/// into 16-bit counters, which take a quarter of the memory traffic of 64-bit totals. Before
-/// another pass could overflow them they are folded into 32-bit subtotals, and those into the
-/// totals before another fold could overflow them or when Totals() is called: a fold every 16
-/// files through 64-bit totals took a tenth of a run's time. Each pass tells how much it added
-/// at most (EndPass), so with real files, whose values stay far below 4095, the counters run
-/// for many more passes than 16 between folds. The 64-bit
-/// totals take memory only from then on (or from the first Add): a run reads its result row by
-/// row from the narrower levels, which spares it 6.5 MB of memory to clear and to map.
+/// Totals are exact whole numbers for any length of period: each hour adds at most 65534 to a
+/// cell (4095 from a binary file), so even 9999 years of hours stay far below 2^64. The hours are
+/// added in passes into 16-bit counters, which take a quarter of the memory traffic of 64-bit
+/// totals. Before another pass could overflow them they are folded into 32-bit subtotals, and
+/// those into 64-bit totals before another fold could overflow them: a fold every 16 files
+/// through 64-bit totals took a tenth of a run's time. Each pass says how much it may add and
+/// then how much it added at most (BeginPass, EndPass), so with real files, whose values stay far
+/// below their maximum, the counters run for many passes between folds. The 64-bit totals take
+/// memory only once a fold needs them: a run reads its result row by row from the narrower levels
+/// (RowTotals), which spares it 6.5 MB of memory to clear and to map.
 class SumGrid {
  public:
   static constexpr int kColumns = 900;
   static constexpr int kRows = 900;
   static constexpr size_t kCells = static_cast<size_t>(kColumns) * kRows;
-  /// The most that one pass may add to a cell: a 12-bit cell value.
-  static constexpr uint32_t kPassMaximum = 4095;
+  /// The most that a pass of binary cell words adds to a cell: a 12-bit cell value.
+  static constexpr uint16_t kPassMaximum = 4095;
 
   SumGrid() : folded_(kCells, 0), pending_(kCells, 0) {}
 
   /// Every total becomes 0.
   void Clear();
 
-  /// The exact totals, row by row in RW file order (row 1 = southern edge), west to east within
-  /// a row: the total of column x, row y (both from 1) is at (y - 1) * kColumns + (x - 1).
-  /// Folds the pending passes in first, hence not const.
-  const std::vector<uint64_t>& Totals() {
-    Fold();
-    Widen();
-    NeedTotals();
-    return totals_;
-  }
-
-  uint64_t Total(int x, int y) { return Totals()[Index(x, y)]; }
-
-  /// The totals of row y (from 1), west to east, into `row` (kColumns values), without folding.
+  /// The totals of row y (from 1; row 1 is the southern edge), west to east, into `row`
+  /// (kColumns values).
   void RowTotals(int y, uint64_t* row) const;
 
-  /// Adds `value` to the total of column x, row y (both from 1).
+  /// Adds `value` to the total of column x, row y (both from 1): totals beyond what passes reach
+  /// in a test, for the readers of the result.
   void Add(int x, int y, uint64_t value);
 
-  /// The counters of one more pass, in the order of Totals(); the caller adds at most
-  /// kPassMaximum to each of them, then may call EndPass.
-  uint16_t* BeginPass();
+  /// The counters of one more pass, row by row from row 1, west to east within a row: column x,
+  /// row y (both from 1) is at (y - 1) * kColumns + (x - 1). The caller adds at most `most` to
+  /// each of them, then may call EndPass.
+  uint16_t* BeginPass(uint16_t most = kPassMaximum);
   /// Ends the pass that BeginPass began: `most` is at least the largest amount that it added to
-  /// any one counter. Without this call the pass counts as having added kPassMaximum.
+  /// any one counter. Without this call the pass counts as having added what BeginPass was told.
   void EndPass(uint16_t most);
 
  private:
-
-  static size_t Index(int x, int y) {
-    return static_cast<size_t>(y - 1) * kColumns + static_cast<size_t>(x - 1);
-  }
   /// Adds the pending counters into the subtotals and zeroes them.
   void Fold();
   /// Adds the subtotals into the totals and zeroes them.
   void Widen();
-  /// Gives the totals their memory, all 0, if they have none.
-  void NeedTotals();
 
   std::vector<uint64_t> totals_;  // empty while every total is in the narrower levels
   std::vector<uint32_t> folded_;
   std::vector<uint16_t> pending_;
   // The most that any counter can hold (the sum of what the passes since the last Fold added at
-  // most, a pass still open counting as kPassMaximum) and the same for the subtotals since the
-  // last Widen: never above UINT16_MAX and UINT32_MAX.
+  // most, a pass still open counting with what it may add) and the same for the subtotals since
+  // the last Widen: never above UINT16_MAX and UINT32_MAX.
   uint32_t pending_most_ = 0;
   uint64_t folded_most_ = 0;
-  bool pass_open_ = false;
+  uint16_t open_most_ = 0;  // what the open pass may add; 0 when none is open
 };
 
 }  // namespace rwpm

@@ -6,6 +6,7 @@
 
 #include "radar_unit_1.h"
 #include "support/rw_files.h"
+#include "support/sum_totals.h"
 
 namespace rwpm {
 namespace {
@@ -30,7 +31,7 @@ TEST_P(EveryLoop, AgreesWithTheBitStringsForEveryWord) {
   for (size_t count : {SumGrid::kCells, size_t{65536}, size_t{65535}}) {
     auto Summe = std::make_unique<SumGrid>();
     AddCellWordsWith(GetParam(), bytes, count, *Summe);
-    const auto& totals = Summe->Totals();
+    const auto& totals = test::AllTotals(*Summe);
     for (uint32_t w = 0; w < 65536; ++w) {
       const int32_t expected =
           w < count ? Radar_Unit_1::BitStringCellValue(w & 0xFF, static_cast<uint8_t>(w >> 8)) : 0;
@@ -55,7 +56,7 @@ TEST_P(EveryLoop, RepeatedPassesStayExact) {
                      SumGrid::kCells, *Summe);
   }
   for (size_t i = 0; i < words.size(); ++i) {
-    EXPECT_EQ(Summe->Total(static_cast<int>(i) + 1, 1), uint64_t{CellValue(words[i])} * passes)
+    EXPECT_EQ(test::TotalAt(*Summe, static_cast<int>(i) + 1, 1), uint64_t{CellValue(words[i])} * passes)
         << words[i];
   }
 }
@@ -83,7 +84,7 @@ TEST(AddCellWords, FlagWords) {
   AddCellWords(reinterpret_cast<const unsigned char*>(data.data()), words.size(), *Summe);
   AddCellWords(reinterpret_cast<const unsigned char*>(data.data()), SumGrid::kCells, *Summe);
   for (size_t i = 0; i < words.size(); ++i) {
-    EXPECT_EQ(Summe->Total(static_cast<int>(i) + 1, 1), 2 * cases[i].adds) << cases[i].word;
+    EXPECT_EQ(test::TotalAt(*Summe, static_cast<int>(i) + 1, 1), 2 * cases[i].adds) << cases[i].word;
   }
 }
 
@@ -99,9 +100,9 @@ TEST(AddCellWords, RowsFollowInFileOrder) {
   auto Summe = std::make_unique<SumGrid>();
   AddCellWords(reinterpret_cast<const unsigned char*>(data.data()), SumGrid::kCells, *Summe);
   uint64_t sum = 0;
-  for (uint64_t t : Summe->Totals()) sum += t;
+  for (uint64_t t : test::AllTotals(*Summe)) sum += t;
   EXPECT_EQ(sum, 15u);
-  for (const auto& c : cells) EXPECT_EQ(Summe->Total(c.x, c.y), c.word);
+  for (const auto& c : cells) EXPECT_EQ(test::TotalAt(*Summe, c.x, c.y), c.word);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "raster_writer.h"
 #include "support/fake_console.h"
 #include "support/gdal_reader.h"
+#include "support/sum_totals.h"
 #include "support/temp_dir.h"
 
 namespace rwpm {
@@ -46,7 +47,7 @@ TEST(GdalRead, ReadsTheGridItsCornerAndItsValues) {
   size_t mismatches = 0;
   for (int row = 0; row < 900; ++row) {
     for (int col = 0; col < 900; ++col) {
-      const auto expected = static_cast<int32_t>(run.Summe.Total(col + 1, 900 - row) / 3);
+      const auto expected = static_cast<int32_t>(test::TotalAt(run.Summe, col + 1, 900 - row) / 3);
       if (grid.values[static_cast<size_t>(row) * 900 + col] != expected) ++mismatches;
     }
   }

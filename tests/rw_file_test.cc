@@ -17,6 +17,7 @@
 #include "support/fake_console.h"
 #include "support/program.h"
 #include "support/rw_files.h"
+#include "support/sum_totals.h"
 #include "support/temp_dir.h"
 
 namespace rwpm {
@@ -43,7 +44,7 @@ class RwFileTest : public testing::Test {
     return Add(path);
   }
   uint64_t Sum() {
-    const auto& t = Summe->Totals();
+    const auto& t = test::AllTotals(*Summe);
     return std::accumulate(t.begin(), t.end(), uint64_t{0});
   }
 
@@ -74,7 +75,7 @@ TEST_F(RwFileTest, RealFilesCellByCell) {
     ASSERT_EQ(Add(file), 0);
     EXPECT_EQ(io.out, file + "\r\n");
     EXPECT_EQ(Sum(), f.total);
-    const auto& totals = Summe->Totals();
+    const auto& totals = test::AllTotals(*Summe);
     for (size_t i = 0; i < SumGrid::kCells; ++i) {
       const auto r1 = static_cast<uint8_t>(bytes[f.header + 2 * i]);
       const auto r2 = static_cast<uint8_t>(bytes[f.header + 2 * i + 1]);
@@ -105,7 +106,7 @@ TEST_F(RwFileTest, HeaderAndTrailer) {
     Summe->Clear();
     ASSERT_EQ(AddBytes(MakeRwFile(c.header, words, c.trailer)), 0);
     EXPECT_EQ(Sum(), total);
-    EXPECT_EQ(Summe->Total(1, 1), 0x303u);
+    EXPECT_EQ(test::TotalAt(*Summe, 1, 1), 0x303u);
   }
 }
 
@@ -133,7 +134,7 @@ TEST_F(RwFileTest, FilesThatEndTooEarly) {
     EXPECT_EQ(io.out, path + "\r\n");
     EXPECT_EQ(Sum(), c.added);
   }
-  EXPECT_EQ(Summe->Total(900, 900), 0u);  // the last word, whose high byte is missing
+  EXPECT_EQ(test::TotalAt(*Summe, 900, 900), 0u);  // the last word, whose high byte is missing
 }
 
 // A good file cut at many lengths: until the data area is complete every cut fails with code 100

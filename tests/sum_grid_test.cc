@@ -5,16 +5,30 @@
 #include <memory>
 #include <vector>
 
+#include "support/sum_totals.h"
+
 namespace rwpm {
 namespace {
 
-// Many passes of the largest value: the narrow counters must be folded into the totals before
-// they overflow, and every total read must include the passes not folded yet.
+using test::AllTotals;
+using test::TotalAt;
+
+// Adds `value` to every counter in one pass that says it may add `may` and then that it added
+// `value`.
+void Pass(SumGrid& Summe, uint16_t value, uint16_t may = SumGrid::kPassMaximum) {
+  uint16_t* counters = Summe.BeginPass(may);
+  for (size_t i = 0; i < SumGrid::kCells; ++i) {
+    counters[i] = static_cast<uint16_t>(counters[i] + value);
+  }
+  Summe.EndPass(value);
+}
+
+// Passes of the largest binary value that never say what they added: the counters must be
+// folded before they overflow, and a read must include the passes not folded yet.
 TEST(SumGrid, PassesOfTheLargestValueStayExact) {
   auto Summe = std::make_unique<SumGrid>();
-  const int passes[] = {1, 15, 16, 17, 33, 100};
   int done = 0;
-  for (int target : passes) {
+  for (int target : {1, 15, 16, 17, 33, 100}) {
     for (; done < target; ++done) {
       uint16_t* counters = Summe->BeginPass();
       for (size_t i = 0; i < SumGrid::kCells; ++i) {
@@ -22,64 +36,64 @@ TEST(SumGrid, PassesOfTheLargestValueStayExact) {
       }
     }
     const uint64_t expected = uint64_t{SumGrid::kPassMaximum} * static_cast<uint64_t>(target);
-    // Read row by row first, as the result file is, from counters not folded yet.
-    std::vector<uint64_t> row(SumGrid::kColumns);
-    for (int y : {1, 450, 900}) {
-      Summe->RowTotals(y, row.data());
-      for (uint64_t t : row) ASSERT_EQ(t, expected) << target << " passes, row " << y;
-    }
-    EXPECT_EQ(Summe->Total(1, 1), expected) << target << " passes";
-    EXPECT_EQ(Summe->Totals()[SumGrid::kCells - 1], expected) << target << " passes";
+    for (uint64_t t : AllTotals(*Summe)) ASSERT_EQ(t, expected) << target << " passes";
   }
   Summe->Add(900, 900, 7);
-  EXPECT_EQ(Summe->Total(900, 900), 100u * SumGrid::kPassMaximum + 7);
-  Summe->BeginPass()[899] = 1;  // the totals, the subtotals and the counters all hold a part
-  std::vector<uint64_t> row(SumGrid::kColumns);
-  Summe->RowTotals(900, row.data());
-  EXPECT_EQ(row[899], 100u * SumGrid::kPassMaximum + 7);
-  EXPECT_EQ(row[898], 100u * SumGrid::kPassMaximum);
-  Summe->RowTotals(1, row.data());
-  EXPECT_EQ(row[899], 100u * SumGrid::kPassMaximum + 1);
+  Summe->BeginPass()[899] += 1;  // the totals, the subtotals and the counters all hold a part
+  EXPECT_EQ(TotalAt(*Summe, 900, 900), 100u * SumGrid::kPassMaximum + 7);
+  EXPECT_EQ(TotalAt(*Summe, 899, 900), 100u * SumGrid::kPassMaximum);
+  EXPECT_EQ(TotalAt(*Summe, 900, 1), 100u * SumGrid::kPassMaximum + 1);
   Summe->Clear();
-  Summe->RowTotals(1, row.data());
-  for (uint64_t t : row) ASSERT_EQ(t, 0u);
-  for (uint64_t t : Summe->Totals()) ASSERT_EQ(t, 0u);
-  // An empty grid, whose totals never had memory, and one that only Add reached.
+  for (uint64_t t : AllTotals(*Summe)) ASSERT_EQ(t, 0u);
+  // A fresh grid, whose totals never had memory, and one that only Add reached.
   auto Fresh = std::make_unique<SumGrid>();
-  Fresh->RowTotals(900, row.data());
-  for (uint64_t t : row) ASSERT_EQ(t, 0u);
+  for (uint64_t t : AllTotals(*Fresh)) ASSERT_EQ(t, 0u);
   Fresh->Add(3, 900, 5);
-  Fresh->RowTotals(900, row.data());
-  EXPECT_EQ(row[2], 5u);
-  EXPECT_EQ(Fresh->Total(3, 900), 5u);
+  EXPECT_EQ(TotalAt(*Fresh, 3, 900), 5u);
+  EXPECT_EQ(TotalAt(*Fresh, 4, 900), 0u);
 }
 
-// Passes that tell how much they added may run past 16 between folds, but never past what a
-// counter holds; a read in the middle of a pass folds what it has added so far.
+// Passes that tell how much they added may run many more passes between folds, never past what
+// a counter holds; an HDF5 hour may add up to 65534 to a cell in one pass.
 TEST(SumGrid, PassesThatTellTheirMaximumStayExact) {
   auto Summe = std::make_unique<SumGrid>();
   uint64_t expected = 0;
-  auto pass = [&](uint16_t value) {
-    uint16_t* counters = Summe->BeginPass();
-    for (size_t i = 0; i < SumGrid::kCells; ++i) {
-      counters[i] = static_cast<uint16_t>(counters[i] + value);
-    }
-    Summe->EndPass(value);
-    expected += value;
+  const struct {
+    int passes;
+    uint16_t value, may;
+  } runs[] = {
+      {20, 4095, 4095}, {600, 255, 4095},  // 257 passes of 255 fit a counter
+      {3, 0, 4095},     {2, 65534, 65534}, {1, 65535, 65535},
+      {5, 1, 65535},    {4, 30000, 65534}, {3, 158, 4095},
   };
-  for (int i = 0; i < 20; ++i) pass(4095);
-  for (int i = 0; i < 600; ++i) pass(255);  // 257 fit a counter
-  for (int i = 0; i < 3; ++i) pass(0);
-  EXPECT_EQ(Summe->Total(1, 1), expected);
+  for (const auto& r : runs) {
+    for (int i = 0; i < r.passes; ++i) Pass(*Summe, r.value, r.may);
+    expected += uint64_t{r.value} * static_cast<uint64_t>(r.passes);
+    ASSERT_EQ(TotalAt(*Summe, 1, 1), expected) << r.passes << " x " << r.value;
+  }
+  // A pass that is never ended counts with what it may add.
+  uint16_t* counters = Summe->BeginPass(65534);
+  counters[0] = static_cast<uint16_t>(counters[0] + 65534);
+  Pass(*Summe, 2, 2);
+  EXPECT_EQ(TotalAt(*Summe, 1, 1), expected + 65534 + 2);
+  EXPECT_EQ(TotalAt(*Summe, 900, 900), expected + 2);
+}
 
-  uint16_t* counters = Summe->BeginPass();
-  counters[0] = static_cast<uint16_t>(counters[0] + 2000);
-  EXPECT_EQ(Summe->Total(1, 1), expected + 2000);
-  counters[0] = static_cast<uint16_t>(counters[0] + 2095);
-  Summe->EndPass(4095);
-  for (int i = 0; i < 17; ++i) pass(4095);
-  EXPECT_EQ(Summe->Total(1, 1), expected + 4095);
-  EXPECT_EQ(Summe->Total(900, 900), expected);
+// The 32-bit subtotals fold into the 64-bit totals before they overflow: 65,538 passes of 65,535
+// pass 2^32.
+TEST(SumGrid, SubtotalsWidenBeforeTheyOverflow) {
+  auto Summe = std::make_unique<SumGrid>();
+  const uint64_t passes = 65538;
+  for (uint64_t i = 0; i < passes; ++i) {
+    uint16_t* counters = Summe->BeginPass(65535);
+    counters[0] = 65535;
+    counters[SumGrid::kCells - 1] = static_cast<uint16_t>(i % 2);
+    Summe->EndPass(65535);
+  }
+  EXPECT_EQ(TotalAt(*Summe, 1, 1), passes * 65535);
+  EXPECT_GT(TotalAt(*Summe, 1, 1), uint64_t{UINT32_MAX});
+  EXPECT_EQ(TotalAt(*Summe, 900, 900), passes / 2);
+  EXPECT_EQ(TotalAt(*Summe, 2, 1), 0u);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "support/fake_console.h"
 #include "support/program.h"
 #include "support/rw_files.h"
+#include "support/sum_totals.h"
 #include "support/temp_dir.h"
 
 namespace rwpm {
@@ -88,7 +89,7 @@ TEST_F(WalkTest, OneDayMinuteFiftyFirstThenFortyFive) {
   expected[23] = HourFile(m, "16060123", 50);
   run->Summe.Add(1, 1, 1000);  // cleared before the walk
   EXPECT_EQ(Walk(2016, 6, 1, 1), expected);
-  EXPECT_EQ(run->Summe.Total(1, 1), 1u + 2 + 4 + 16 + 32);
+  EXPECT_EQ(test::TotalAt(run->Summe, 1, 1), 1u + 2 + 4 + 16 + 32);
 }
 
 TEST_F(WalkTest, EachDayUnderItsOwnYearAndMonth) {
@@ -99,7 +100,7 @@ TEST_F(WalkTest, EachDayUnderItsOwnYearAndMonth) {
   expected[23] = HourFile("2015/12/", "15123123", 50);
   expected[24] = HourFile("2016/01/", "16010100", 50);
   EXPECT_EQ(Walk(2015, 12, 31, 2), expected);
-  EXPECT_EQ(run->Summe.Total(1, 1), 3u);
+  EXPECT_EQ(test::TotalAt(run->Summe, 1, 1), 3u);
 }
 
 TEST_F(WalkTest, TwentyNinthOfFebruary) {
@@ -116,7 +117,7 @@ TEST_F(WalkTest, YearsBelowOneThousand) {
   std::vector<std::string> expected = MissingDay("999/03/", "90301");
   expected[7] = HourFile("999/03/", "9030107", 50);
   EXPECT_EQ(Walk(999, 3, 1, 1), expected);
-  EXPECT_EQ(run->Summe.Total(1, 1), 5u);
+  EXPECT_EQ(test::TotalAt(run->Summe, 1, 1), 5u);
 }
 
 TEST_F(WalkTest, PfadWithoutItsFinalSeparatorIsUsedAsTyped) {
@@ -127,7 +128,7 @@ TEST_F(WalkTest, PfadWithoutItsFinalSeparatorIsUsedAsTyped) {
   for (std::string& line : expected) line.replace(11, root.size(), typed);
   EXPECT_EQ(Walk(2016, 6, 1, 1), expected);
   EXPECT_EQ(expected[0].substr(11, typed.size() + 4), typed + "2016");
-  EXPECT_EQ(run->Summe.Total(1, 1), 0u);
+  EXPECT_EQ(test::TotalAt(run->Summe, 1, 1), 0u);
 }
 
 TEST_F(WalkTest, NoDaysNoLookups) {
@@ -135,7 +136,7 @@ TEST_F(WalkTest, NoDaysNoLookups) {
   for (int32_t days : {0, -1, -100}) {
     run->Summe.Add(1, 1, 9);
     EXPECT_EQ(Walk(2016, 6, 1, days), std::vector<std::string>{});
-    EXPECT_EQ(run->Summe.Total(1, 1), 0u);
+    EXPECT_EQ(test::TotalAt(run->Summe, 1, 1), 0u);
   }
 }
 

@@ -29,6 +29,7 @@ add_custom_target(rwpm_test_data ALL DEPENDS ${RWPM_TEST_DATA_OUTPUTS})
 
 file(GLOB RWPM_WIN32_SUPPORT CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/win32/support/*.cc)
 add_library(rwpm_test_support STATIC ${CMAKE_CURRENT_SOURCE_DIR}/support/rw_files.cc
+            ${CMAKE_CURRENT_SOURCE_DIR}/support/sum_totals.cc
             ${RWPM_WIN32_SUPPORT})
 target_include_directories(rwpm_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}
                            ${CMAKE_CURRENT_SOURCE_DIR}/win32)
