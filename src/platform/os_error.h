@@ -5,9 +5,10 @@
 
 namespace rwpm {
 
-/// The I/O code that the user sees for a system error number of this platform. Conditions that
-/// have a text of their own (no such file, no such path, too many open files, access denied) get
-/// its code; everything else gets a code that can only show as "E/A-Fehler <code>". Never 0.
+/// The I/O code that the user sees for a system error number of this platform (errno on Linux,
+/// GetLastError() on Windows). Conditions that have a text of their own (no such file, no such
+/// path, too many open files, access denied) get its code; everything else gets a code that can
+/// only show as "E/A-Fehler <code>". Never 0.
 int32_t IoCodeFromSystemError(int error_number);
 
 /// The I/O code for an invalid file name (such as one holding a NUL character).

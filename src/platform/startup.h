@@ -3,9 +3,11 @@
 
 namespace rwpm {
 
-/// Takes the user's regional settings into force and sets up the standard streams, so that a
-/// console write that fails, or a file write past the size limit, reports an error instead of
-/// ending the process.
+/// Prepares the process for the run: afterwards the platform's conversions follow the user's
+/// settings (on Linux the locale takes force; Windows needs no step for that), and a system
+/// call on the console or a file that fails returns its error instead of ending or stopping the
+/// process (on Linux a closed pipe's or the file size limit's signal, on Windows the message box
+/// for a drive without a medium).
 void InitPlatform();
 
 }  // namespace rwpm
