@@ -31,14 +31,6 @@ size_t Utf8SequenceLength(unsigned char lead) {
 
 }  // namespace
 
-ConsoleEncoding::ConsoleEncoding(std::unique_ptr<Converter> converter)
-    : converter_(std::move(converter)) {}
-ConsoleEncoding::ConsoleEncoding(ConsoleEncoding&&) noexcept = default;
-ConsoleEncoding& ConsoleEncoding::operator=(ConsoleEncoding&&) noexcept = default;
-ConsoleEncoding::~ConsoleEncoding() = default;
-
-ConsoleEncoding ConsoleEncoding::Utf8() { return ConsoleEncoding(nullptr); }
-
 ConsoleEncoding ConsoleEncoding::FromUser() {
   const char* codeset = nl_langinfo(CODESET);
   if (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "ANSI_X3.4-1968") == 0) {
@@ -46,7 +38,7 @@ ConsoleEncoding ConsoleEncoding::FromUser() {
   }
   iconv_t cd = iconv_open(codeset, "UTF-8");
   if (cd == reinterpret_cast<iconv_t>(-1)) return Utf8();
-  return ConsoleEncoding(std::make_unique<Converter>(cd));
+  return ConsoleEncoding(std::make_shared<Converter>(cd));
 }
 
 void ConsoleEncoding::Append(std::string& out, std::string_view utf8) const {

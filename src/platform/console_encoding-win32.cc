@@ -6,16 +6,6 @@
 
 namespace rwpm {
 
-struct ConsoleEncoding::Converter {};
-
-ConsoleEncoding::ConsoleEncoding(std::unique_ptr<Converter> converter)
-    : converter_(std::move(converter)) {}
-ConsoleEncoding::ConsoleEncoding(ConsoleEncoding&&) noexcept = default;
-ConsoleEncoding& ConsoleEncoding::operator=(ConsoleEncoding&&) noexcept = default;
-ConsoleEncoding::~ConsoleEncoding() = default;
-
-ConsoleEncoding ConsoleEncoding::Utf8() { return ConsoleEncoding(nullptr); }
-
 ConsoleEncoding ConsoleEncoding::FromUser() { return Utf8(); }
 
 void ConsoleEncoding::Append(std::string& out, std::string_view utf8) const { out.append(utf8); }

@@ -69,7 +69,7 @@ std::string Render(const std::string& format, const DateTimeParts& parts) {
 RegionalSettings RegionalSettings::FromUser() {
   std::string time_format = nl_langinfo(T_FMT);
   if (time_format.empty()) time_format = nl_langinfo(T_FMT_AMPM);
-  return RegionalSettings(nl_langinfo(D_FMT), time_format);
+  return RegionalSettings(nl_langinfo(D_FMT), time_format, nullptr);
 }
 
 std::string RegionalSettings::FormatDate(const DateTimeParts& parts) const {

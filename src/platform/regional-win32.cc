@@ -24,29 +24,29 @@ std::string UserEra() {
   return n > 1 ? win32::WideToUtf8(std::wstring_view(buf, static_cast<size_t>(n - 1))) : "";
 }
 
-// The names are read on first use and kept, as the pictures are.
-const NlsNames& UserNames() {
-  static const NlsNames names = [] {
-    NlsNames n;
-    for (int i = 0; i < 7; ++i) {
-      // The system counts the days from Monday, the program from Sunday.
-      const int from_monday = (i + 6) % 7;
-      n.day[i] = UserValue(static_cast<LCTYPE>(LOCALE_SDAYNAME1 + from_monday));
-      n.abbrev_day[i] = UserValue(static_cast<LCTYPE>(LOCALE_SABBREVDAYNAME1 + from_monday));
-    }
-    for (int i = 0; i < 12; ++i) {
-      n.month[i] = UserValue(static_cast<LCTYPE>(LOCALE_SMONTHNAME1 + i));
-      n.abbrev_month[i] = UserValue(static_cast<LCTYPE>(LOCALE_SABBREVMONTHNAME1 + i));
-    }
-    n.am = UserValue(LOCALE_S1159);
-    n.pm = UserValue(LOCALE_S2359);
-    n.era = UserEra();
-    return n;
-  }();
-  return names;
+NlsNames UserNames() {
+  NlsNames n;
+  for (int i = 0; i < 7; ++i) {
+    // The system counts the days from Monday, the program from Sunday.
+    const int from_monday = (i + 6) % 7;
+    n.day[i] = UserValue(static_cast<LCTYPE>(LOCALE_SDAYNAME1 + from_monday));
+    n.abbrev_day[i] = UserValue(static_cast<LCTYPE>(LOCALE_SABBREVDAYNAME1 + from_monday));
+  }
+  for (int i = 0; i < 12; ++i) {
+    n.month[i] = UserValue(static_cast<LCTYPE>(LOCALE_SMONTHNAME1 + i));
+    n.abbrev_month[i] = UserValue(static_cast<LCTYPE>(LOCALE_SABBREVMONTHNAME1 + i));
+  }
+  n.am = UserValue(LOCALE_S1159);
+  n.pm = UserValue(LOCALE_S2359);
+  n.era = UserEra();
+  return n;
 }
 
 }  // namespace
+
+struct RegionalSettings::Names {
+  NlsNames nls;
+};
 
 RegionalSettings RegionalSettings::FromUser() {
   std::string short_date = UserValue(LOCALE_SSHORTDATE);
@@ -54,15 +54,15 @@ RegionalSettings RegionalSettings::FromUser() {
   // Without settings the system's neutral pictures stand in.
   if (short_date.empty()) short_date = "MM/dd/yyyy";
   if (long_time.empty()) long_time = "HH:mm:ss";
-  return RegionalSettings(short_date, long_time);
+  return RegionalSettings(short_date, long_time, std::make_shared<const Names>(Names{UserNames()}));
 }
 
 std::string RegionalSettings::FormatDate(const DateTimeParts& parts) const {
-  return RenderNlsPicture(ShortDateFormat, parts, UserNames());
+  return RenderNlsPicture(ShortDateFormat, parts, names_->nls);
 }
 
 std::string RegionalSettings::FormatTime(const DateTimeParts& parts) const {
-  return RenderNlsPicture(LongTimeFormat, parts, UserNames());
+  return RenderNlsPicture(LongTimeFormat, parts, names_->nls);
 }
 
 }  // namespace rwpm
