@@ -25,6 +25,22 @@ constexpr char kHeader[] =
 constexpr size_t kHeaderSize = sizeof kHeader - 1;
 static_assert(kHeaderSize == 93);
 
+}  // namespace
+
+// The RADOLAN grid: polar stereographic on a sphere of radius 6370040 m, true at 60 N, 10 E up,
+// in the header's kilometres. GIS readers need all of it on one line: GDAL ignores a .prj that
+// starts with an empty line.
+const char kProjectionWkt[] =
+    "PROJCS[\"RADOLAN_Polar_Stereographic\","
+    "GEOGCS[\"GCS_Sphere\",DATUM[\"D_Sphere\",SPHEROID[\"Sphere\",6370040.0,0.0]],"
+    "PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]],"
+    "PROJECTION[\"Stereographic_North_Pole\"],"
+    "PARAMETER[\"False_Easting\",0.0],PARAMETER[\"False_Northing\",0.0],"
+    "PARAMETER[\"Central_Meridian\",10.0],PARAMETER[\"Standard_Parallel_1\",60.0],"
+    "UNIT[\"Kilometer\",1000.0]]";
+
+namespace {
+
 // A row of the largest totals: 20 digits and a space per cell, room for Decimal's 4 bytes too.
 constexpr size_t kMaxRowBytes = SumGrid::kColumns * 21;
 static_assert(kRasterChunk >= kHeaderSize + kMaxRowBytes);
@@ -121,18 +137,22 @@ void FormatRaster(const SumGrid& Summe, int32_t AnzahlTage, const RasterSink& wr
   IoCheck(write(begin, static_cast<size_t>(out - begin)));
 }
 
-void WriteResult(RunData& run, Console& con) {
+void WriteResult(const RunData& run, Console& con) {
   const std::string NameDatei =
       run.ZielPfad + ResultFileName(run.datumZeitstart, run.datumZeitende);
   con.Line("Ausgabe Mittel: ", Native{NameDatei});
   // Counted as the system counts it; a longer name would be cut, so it is refused before anything.
+  // The .prj's name is as long.
   if (PathLength(NameDatei) > kMaxNameDatei) IoCheck(io_code::kPathNotFound);
 
-  OutputFile fi;
+  // The result's name is judged first: where it may not be written, nothing is.
+  OutputFile fi, prj;
   IoCheck(fi.Open(NameDatei));
+  IoCheck(prj.OpenBeside(NameDatei.substr(0, NameDatei.size() - 4) + ".prj", fi));
+  IoCheck(prj.Write(kProjectionWkt, sizeof kProjectionWkt - 1));
   FormatRaster(run.Summe, run.AnzahlTage,
                [&fi](const char* data, size_t size) { return fi.Write(data, size); });
-  IoCheck(fi.Commit());
+  IoCheck(CommitTogether({&prj, &fi}));
 }
 
 }  // namespace rwpm

@@ -23,12 +23,16 @@ constexpr size_t kRasterChunk = size_t{1} << 20;
 using RasterSink = std::function<int32_t(const char* data, size_t size)>;
 void FormatRaster(const SumGrid& Summe, int32_t AnzahlTage, const RasterSink& write);
 
+/// The grid's coordinate system in ESRI WKT, as the result's .prj holds it: one line, no line end.
+extern const char kProjectionWkt[];
+
 /// Names the result file (`ZielPfad` followed directly by the name), announces it on the console
-/// with "Ausgabe Mittel: ", and writes it atomically: an older file of that name is replaced only
-/// by a complete result. Raises EInOutError with code 3 for a name of 260 bytes or more (before
-/// anything is touched) or a missing directory, with the system's code for a file that cannot be
-/// created, written or flushed, and EInvalidOp for a period of 0 days; none of these leaves a
-/// file behind.
-void WriteResult(RunData& run, Console& con);
+/// with "Ausgabe Mittel: ", and writes it atomically together with its coordinate system, the
+/// same name with ".prj" for ".asc": older files of these names are replaced only by a complete
+/// pair, and both get the result's permissions. Raises EInOutError with code 3 for a name of 260
+/// bytes or more (before anything is touched) or a missing directory, with the system's code for
+/// a file that cannot be created, written or flushed, and EInvalidOp for a period of 0 days; none
+/// of these leaves a file behind or changes an older one.
+void WriteResult(const RunData& run, Console& con);
 
 }  // namespace rwpm

@@ -327,7 +327,7 @@ TEST(FaultTable, NameDateiOf259IsWritten) {
   const auto r = test::RunProgram(s.Input());
   EXPECT_EQ(r.exit_status, 0) << r.out;
   EXPECT_TRUE(EndsWith(r.out, "Ausgabe Mittel: " + s.ziel_pfad + kName + "\r\n")) << r.out;
-  EXPECT_EQ(ListDirectory(s.ziel_pfad), Names{kName});
+  EXPECT_EQ(ListDirectory(s.ziel_pfad), (Names{kName, "Mittel_20160601_20160602.prj"}));
   EXPECT_EQ(ReadFile(s.ziel_pfad + kName).substr(0, 11), "NCOLS 900\r\n");
 }
 

@@ -1,6 +1,9 @@
 // The result file as a GIS reads it: GDAL's AAIGrid driver.
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "calendar.h"
 #include "raster_writer.h"
 #include "support/fake_console.h"
@@ -53,6 +56,47 @@ TEST(GdalRead, ReadsTheGridItsCornerAndItsValues) {
   }
   EXPECT_EQ(mismatches, 0u);
   EXPECT_EQ(grid.values.back(), 98280 + (900 * 7 + 13) % 5003 / 3);
+}
+
+// The .prj beside the result places the grid where the RADOLAN grid lies, in GDAL (as gdalwarp
+// -t_srs EPSG:4326 would) and in rasterio alike.
+TEST(GdalRead, PlacesTheGridByItsPrj) {
+  const auto python = test::PythonWithGdal();
+  if (!python) {
+    if (test::GdalRequired()) FAIL() << "GDAL's Python binding (python3-gdal) is missing";
+    GTEST_SKIP() << "GDAL's Python binding (python3-gdal) is not installed";
+  }
+  test::TempDir dir;
+  RunData run;
+  run.datumZeitstart = EncodeDate(2022, 10, 18);
+  run.datumZeitende = EncodeDate(2022, 10, 19);
+  run.AnzahlTage = 1;
+  run.ZielPfad = dir.path();
+  test::FakeConsoleIo io("");
+  Console con(io, ConsoleEncoding::Utf8());
+  WriteResult(run, con);
+  const std::string path = dir.path() + "Mittel_20221018_20221019.asc";
+
+  const char kProj[] =
+      "+proj=stere +lat_0=90 +lat_ts=60 +lon_0=10 +x_0=0 +y_0=0 +R=6370040 +units=km";
+  // South-west, south-east, north-east, north-west corner, centre.
+  const double kLonLat[5][2] = {{3.5889, 46.9526}, {14.6209, 47.0705}, {15.7208, 54.7405},
+                                {2.0715, 54.5877}, {9.0, 51.0}};
+  std::vector<std::pair<const char*, test::Placement>> readers = {
+      {"GDAL", test::PlaceWithGdal(*python, path)}};
+  if (test::HasRasterio(*python)) {
+    readers.emplace_back("rasterio", test::PlaceWithRasterio(*python, path));
+  } else if (test::GdalRequired()) {
+    ADD_FAILURE() << "rasterio (python3-rasterio) is missing";
+  }
+  for (const auto& [reader, placement] : readers) {
+    SCOPED_TRACE(reader);
+    EXPECT_EQ(placement.proj, kProj);
+    for (int i = 0; i < 5; ++i) {
+      EXPECT_NEAR(placement.lon_lat[i][0], kLonLat[i][0], 0.0005) << "point " << i;
+      EXPECT_NEAR(placement.lon_lat[i][1], kLonLat[i][1], 0.0005) << "point " << i;
+    }
+  }
 }
 
 }  // namespace

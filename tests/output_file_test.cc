@@ -1,5 +1,6 @@
 #include "platform/output_file.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 
 #include "platform/os_error.h"
 #include "support/child_process.h"
@@ -46,6 +48,105 @@ TEST_F(OutputFileTest, NothingAppearsBeforeCommit) {
   ASSERT_EQ(fi.Commit(), 0);
   EXPECT_EQ(ReadFile(Path()), "new");
   EXPECT_EQ(ListDirectory(dir.path()), Names{"result.asc"});
+}
+
+// Files committed together change together: when the last one's name is taken by a directory
+// after the first was put in place, the first is taken back, the older one returning or the name
+// being free again.
+TEST_F(OutputFileTest, FilesCommittedTogetherFailTogether) {
+  const std::string first = dir.path() + "result.prj";
+  for (bool older_first : {true, false}) {
+    SCOPED_TRACE(older_first);
+    std::filesystem::remove_all(Path());
+    std::filesystem::remove(first);
+    if (older_first) WriteFile(first, "old prj");
+    WriteFile(Path(), "old");
+    {
+      OutputFile a, b;
+      ASSERT_EQ(b.Open(Path()), 0);
+      ASSERT_EQ(a.OpenBeside(first, b), 0);
+      ASSERT_EQ(a.Write("new prj", 7), 0);
+      ASSERT_EQ(b.Write("new", 3), 0);
+      std::filesystem::remove(Path());
+      std::filesystem::create_directory(Path());
+      EXPECT_EQ(CommitTogether({&a, &b}), 5);
+    }
+    const Names left = older_first ? Names{"result.asc", "result.prj"} : Names{"result.asc"};
+    EXPECT_EQ(ListDirectory(dir.path()), left);
+    if (older_first) {
+      EXPECT_EQ(ReadFile(first), "old prj");
+    }
+  }
+  std::filesystem::remove_all(Path());
+  WriteFile(Path(), "old");
+  OutputFile a, b;
+  ASSERT_EQ(b.Open(Path()), 0);
+  ASSERT_EQ(a.OpenBeside(first, b), 0);
+  ASSERT_EQ(a.Write("new prj", 7), 0);
+  ASSERT_EQ(b.Write("new", 3), 0);
+  ASSERT_EQ(CommitTogether({&a, &b}), 0);
+  EXPECT_EQ(ReadFile(first), "new prj");
+  EXPECT_EQ(ReadFile(Path()), "new");
+  EXPECT_EQ(ListDirectory(dir.path()), (Names{"result.asc", "result.prj"}));
+}
+
+// Root writing into a shared sticky directory (as /tmp) over a file that another user planted
+// there: the result is root's and gets no mode of the planter's; where the kernel refuses a plain
+// create over the planted file (fs.protected_regular), the program refuses too, and the planted
+// file stays.
+TEST_F(OutputFileTest, PlantedFileInAStickyDirectory) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to plant a file of uid 65534";
+  const char kSysctl[] = "/proc/sys/fs/protected_regular";
+  const std::string saved = ReadFile(kSysctl);
+  const std::string shared = dir.path() + "shared/";
+  std::filesystem::create_directory(shared);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  const std::string path = shared + "result.asc";
+  for (const char* level : {"0", "1"}) {
+    SCOPED_TRACE(level);
+    std::filesystem::remove(path);
+    WriteFile(path, "planted");
+    ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+    if (ReadFile(kSysctl) != std::string(level) + "\n") {
+      const int fd = open(kSysctl, O_WRONLY);
+      const bool set = fd >= 0 && write(fd, level, 1) == 1;
+      if (fd >= 0) close(fd);
+      if (!set) {
+        std::cout << "[  SKIPPED ] fs.protected_regular " << level << ": cannot set it\n";
+        continue;
+      }
+    }
+    // What a plain create of root's does here.
+    const int plain = open(path.c_str(), O_WRONLY | O_CREAT, 0666);
+    if (plain >= 0) close(plain);
+    EXPECT_EQ(plain < 0, level[0] == '1') << "the kernel does not protect the planted file";
+
+    const mode_t mask = umask(022);
+    OutputFile fi;
+    const int32_t opened = fi.Open(path);
+    const int32_t committed = opened == 0 ? (fi.Write("new", 3), fi.Commit()) : -1;
+    umask(mask);
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    if (plain < 0) {
+      EXPECT_EQ(opened, 5);
+      EXPECT_EQ(ReadFile(path), "planted");
+      EXPECT_EQ(st.st_uid, 65534u);
+    } else {
+      EXPECT_EQ(committed, 0);
+      EXPECT_EQ(ReadFile(path), "new");
+      EXPECT_EQ(st.st_uid, 0u);
+      EXPECT_EQ(st.st_gid, getegid());
+      EXPECT_EQ(st.st_mode & 07777, 0644u);
+    }
+    EXPECT_EQ(ListDirectory(shared), Names{"result.asc"});
+  }
+  const int fd = open(kSysctl, O_WRONLY);
+  if (fd >= 0) {
+    if (write(fd, saved.data(), saved.size()) < 0) ADD_FAILURE() << "fs.protected_regular not restored";
+    close(fd);
+  }
 }
 
 // The system would stop at the NUL and create "a" instead.

@@ -33,6 +33,7 @@ constexpr char kHeader[] =
     "NODATA_VALUE -1\r\n";
 constexpr size_t kZeroFileSize = 1620093;
 const char kName[] = "Mittel_20160601_20160603.asc";
+const char kPrjName[] = "Mittel_20160601_20160603.prj";
 const char kZeroDaysName[] = "Mittel_20160601_20160601.asc";
 const char kOldContent[] = "older result\r\n";
 
@@ -105,7 +106,8 @@ class ResultFileTest : public testing::Test {
 TEST_F(ResultFileTest, AnnouncesAndWritesTheLayoutOfAZeroGrid) {
   WriteResult(run, con);
   EXPECT_EQ(io.out, Announcement(Path()));
-  EXPECT_EQ(ListDirectory(dir.path()), Names{kName});
+  EXPECT_EQ(ListDirectory(dir.path()), (Names{kName, kPrjName}));
+  EXPECT_EQ(ReadFile(dir.path() + kPrjName), kProjectionWkt);
   const std::string file = ReadFile(Path());
   ASSERT_EQ(file.size(), kZeroFileSize);
   EXPECT_EQ(file.substr(0, 93), kHeader);
@@ -162,6 +164,38 @@ TEST_F(ResultFileTest, ValuesOfEveryLength) {
   EXPECT_EQ(Values(ReadFile(Path())), expected);
 }
 
+// Rows of 20-digit values, the longest, preceded by 0 to 10 rows of single digits, so that some
+// row starts a little less than its own length before the end of a piece: every piece stays
+// within kRasterChunk and every value is whole.
+TEST(FormatRaster, LongestRowsFitThePieces) {
+  constexpr uint64_t kBig = 10000000000000000000u;  // 20 digits
+  SumGrid grid;
+  for (int y = 1; y <= 890; ++y) {
+    for (int x = 1; x <= 900; ++x) grid.Add(x, y, kBig + static_cast<uint64_t>(x));
+  }
+  for (int short_rows = 10; short_rows >= 0; --short_rows) {
+    SCOPED_TRACE(short_rows);
+    std::string text;
+    FormatRaster(grid, 1, [&text](const char* data, size_t size) {
+      EXPECT_LE(size, kRasterChunk);
+      text.append(data, size);
+      return 0;
+    });
+    std::string expected = kHeader;
+    for (int y = 900; y >= 1; --y) {
+      for (int x = 1; x <= 900; ++x) {
+        expected += y > 900 - short_rows ? "0" : std::to_string(kBig + static_cast<uint64_t>(x));
+        expected += ' ';
+      }
+    }
+    ASSERT_EQ(text, expected);
+    if (short_rows > 0) {
+      const int y = 900 - short_rows + 1;
+      for (int x = 1; x <= 900; ++x) grid.Add(x, y, kBig + static_cast<uint64_t>(x));
+    }
+  }
+}
+
 // Around multiples of the day count, from small totals up to the largest that are divided in
 // floating point and beyond, the value is the integer quotient: never one less, as a product
 // with the count's reciprocal gives for 49 / 49, 98 / 49 and 3652424 / 3652424.
@@ -210,24 +244,54 @@ TEST_F(ResultFileTest, ZeroDaysFailsAtTheFirstCellAndKeepsTheOlderFile) {
   EXPECT_EQ(ReadFile(Path()), kOldContent);
 }
 
-TEST_F(ResultFileTest, ReplacesAnOlderFileKeepingItsMode) {
-  WriteFile(Path(), kOldContent);
-  ASSERT_EQ(chmod(Path().c_str(), 0604), 0);
-  WriteResult(run, con);
+mode_t ModeOf(const std::string& path) {
   struct stat st {};
-  ASSERT_EQ(stat(Path().c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0604u);
-  EXPECT_EQ(st.st_size, static_cast<off_t>(kZeroFileSize));
-  EXPECT_EQ(ListDirectory(dir.path()), Names{kName});
+  return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
-TEST_F(ResultFileTest, NewFileGetsTheModeOfAPlainCreate) {
-  const mode_t saved = umask(027);
+// The .prj takes the result's mode, whatever an older .prj had.
+TEST_F(ResultFileTest, ReplacesAnOlderFileKeepingItsMode) {
+  WriteFile(Path(), kOldContent);
+  WriteFile(dir.path() + kPrjName, kOldContent);
+  ASSERT_EQ(chmod(Path().c_str(), 0604), 0);
+  ASSERT_EQ(chmod((dir.path() + kPrjName).c_str(), 0600), 0);
   WriteResult(run, con);
-  umask(saved);
-  struct stat st {};
-  ASSERT_EQ(stat(Path().c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(ModeOf(Path()), 0604u);
+  EXPECT_EQ(ModeOf(dir.path() + kPrjName), 0604u);
+  EXPECT_EQ(ReadFile(Path()).size(), kZeroFileSize);
+  EXPECT_EQ(ReadFile(dir.path() + kPrjName), kProjectionWkt);
+  EXPECT_EQ(ListDirectory(dir.path()), (Names{kName, kPrjName}));
+}
+
+// With umask 0 a plain create gives 0666: a file made with less would not show under 027.
+TEST_F(ResultFileTest, NewFilesGetTheModeOfAPlainCreate) {
+  const std::pair<mode_t, mode_t> cases[] = {{0, 0666}, {027, 0640}, {077, 0600}};
+  for (const auto& [mask, mode] : cases) {
+    SCOPED_TRACE(mask);
+    std::filesystem::remove(Path());
+    std::filesystem::remove(dir.path() + kPrjName);
+    const mode_t saved = umask(mask);
+    WriteResult(run, con);
+    umask(saved);
+    EXPECT_EQ(ModeOf(Path()), mode);
+    EXPECT_EQ(ModeOf(dir.path() + kPrjName), mode);
+  }
+}
+
+// Where the result may not be written, its .prj is not written either; a .prj that may not be
+// written fails the run as the result would, and the older result stays.
+TEST_F(ResultFileTest, RefusedNameWritesNeitherFile) {
+  std::filesystem::create_directories(dir.path() + "asc_taken/" + kName);
+  std::filesystem::create_directories(dir.path() + "prj_taken/" + kPrjName);
+  WriteFile(dir.path() + "prj_taken/" + kName, kOldContent);
+  for (const char* sub : {"asc_taken/", "prj_taken/"}) {
+    SCOPED_TRACE(sub);
+    run.ZielPfad = dir.path() + sub;
+    EXPECT_EQ(WriteFailure(), 5);
+  }
+  EXPECT_EQ(ListDirectory(dir.path() + "asc_taken/"), Names{kName});
+  EXPECT_EQ(ListDirectory(dir.path() + "prj_taken/"), (Names{kName, kPrjName}));
+  EXPECT_EQ(ReadFile(dir.path() + "prj_taken/" + kName), kOldContent);
 }
 
 // The path is the result directory as typed, followed directly by the name.
@@ -235,7 +299,8 @@ TEST_F(ResultFileTest, NameIsGluedToAPathWithoutSeparator) {
   run.ZielPfad = dir.path() + "out";
   WriteResult(run, con);
   EXPECT_EQ(io.out, Announcement(dir.path() + "out" + kName));
-  EXPECT_EQ(ListDirectory(dir.path()), Names{std::string("out") + kName});
+  EXPECT_EQ(ListDirectory(dir.path()),
+            (Names{std::string("out") + kName, std::string("out") + kPrjName}));
 }
 
 // 259 bytes are the longest name; one more fails before any file is touched, even where the
@@ -251,7 +316,7 @@ TEST_F(ResultFileTest, NameOf260BytesFailsWithCode3) {
 
   run.ZielPfad = fits;
   EXPECT_EQ(WriteFailure(), 0);
-  EXPECT_EQ(ListDirectory(fits), Names{kName});
+  EXPECT_EQ(ListDirectory(fits), (Names{kName, kPrjName}));
 
   io.out.clear();
   run.ZielPfad = too_long;
@@ -274,7 +339,7 @@ TEST_F(ResultProgramTest, NormalRunEndsWithTheAnnouncementAndStatus0) {
   const auto r = RunProgram(Input(2, dir.path()));
   EXPECT_TRUE(EndsWith(r.out, "Ausgabe Mittel: " + dir.path() + kName + "\r\n")) << r.out;
   EXPECT_EQ(r.exit_status, 0);
-  EXPECT_EQ(ListDirectory(dir.path()), Names{kName});
+  EXPECT_EQ(ListDirectory(dir.path()), (Names{kName, kPrjName}));
 }
 
 TEST_F(ResultProgramTest, EmptyResultPathWritesIntoTheWorkingDirectory) {

@@ -91,7 +91,7 @@ TEST(RealDay, ResultIsTheSumOfTheDaysGrids) {
   ASSERT_GE(r.out.size(), expected_tail.size());
   EXPECT_EQ(r.out.substr(r.out.size() - expected_tail.size()), expected_tail);
   EXPECT_EQ(r.exit_status, 0);
-  EXPECT_EQ(test::ListDirectory(out_dir), std::vector<std::string>{"Mittel_20221018_20221019.asc"});
+  EXPECT_EQ(test::ListDirectory(out_dir), (std::vector<std::string>{"Mittel_20221018_20221019.asc", "Mittel_20221018_20221019.prj"}));
 
   // One day: each value is the day's sum, rows from the north as in the hourly grids.
   const std::string file = ReadFile(result_path);

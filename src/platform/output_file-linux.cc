@@ -1,3 +1,21 @@
+// Result files on Linux.
+//
+// The file that appears is the one a plain create by this user would have made: it belongs to
+// the user who runs the program; a new file gets the mode 0666 less the umask (or the directory's
+// default ACL); a file that replaces an older one of the same user keeps that file's mode and
+// group. An older file of another user gives nothing to the new one (a file planted in a shared
+// directory must not make the planter the owner of the result, or give it the planter's mode),
+// and where the kernel refuses a plain create over it (fs.protected_regular in a sticky
+// directory) the program refuses too.
+//
+// The temporary file has a name in the result's directory while it is written. Every signal
+// whose default action ends the process is caught meanwhile (unless it is ignored or handled
+// already): the handler removes the temporary files and lets the signal end the process as it
+// would have. Only SIGKILL or a crash of the machine can leave a `.rw_period_mean-*.tmp` behind.
+//
+// The commit puts each file under its name with an exchange where an older file exists, so that
+// until the directory is on the disk every step can be taken back: a failure at any of them
+// leaves the older files as they were.
 #include "platform/output_file.h"
 
 #include <fcntl.h>
@@ -13,28 +31,49 @@
 #include "platform/os_error.h"
 
 namespace rwpm {
+
+struct OutputFileState {
+  int fd = -1;
+  int dir_fd = -1;         // the directory, so that every step stays in it if its path changes
+  std::string name;        // the last component of the path
+  std::string temp_name;   // a temporary name in the directory while one exists
+  int pending_slot = -1;   // its entry for the signal handler
+  bool exchanged = false;  // committed over an older file, which temp_name holds now
+  mode_t mode = 0;         // the permissions the file gets
+};
+
 namespace {
 
-// The signals that end the process by default and that a user or a service manager sends to stop
-// a run. Their default action leaves no chance to clean up, so while a temporary file exists a
-// handler removes it and then lets the signal end the process as it would have.
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr int kStopSignalCount = sizeof kStopSignals / sizeof kStopSignals[0];
-
-// What the signal handler needs, in memory it may touch: a directory descriptor and a name of
-// fixed size, so that removing the file is one unlinkat, which is async-signal-safe. Only one
-// temporary file is covered at a time; the program never writes two at once.
+// What the signal handler needs, in memory it may touch: directory descriptors and names of
+// fixed size, so that removing a file is one unlinkat, which is async-signal-safe. The program
+// writes the result and its companion at once, never more.
 struct PendingTemp {
   int dir_fd = -1;
   char name[64] = {};
   volatile sig_atomic_t armed = 0;
 };
-PendingTemp g_pending;
-struct sigaction g_previous[kStopSignalCount];
-bool g_installed[kStopSignalCount] = {};
+constexpr int kMaxPending = 2;
+PendingTemp g_pending[kMaxPending];
+struct sigaction g_previous[NSIG];
+bool g_installed[NSIG] = {};
+int g_armed_count = 0;
 
-extern "C" void RemoveTempAndStop(int signal_number) {
-  if (g_pending.armed) unlinkat(g_pending.dir_fd, g_pending.name, 0);
+// The signals whose default action is to ignore, stop or continue; SIGKILL and SIGSTOP cannot be
+// caught. Every other signal ends the process by default.
+bool EndsTheProcess(int signal_number) {
+  switch (signal_number) {
+    case SIGKILL: case SIGSTOP: case SIGCHLD: case SIGCONT: case SIGTSTP: case SIGTTIN:
+    case SIGTTOU: case SIGURG: case SIGWINCH:
+      return false;
+    default:
+      return true;
+  }
+}
+
+extern "C" void RemoveTempsAndStop(int signal_number) {
+  for (PendingTemp& p : g_pending) {
+    if (p.armed) unlinkat(p.dir_fd, p.name, 0);
+  }
   struct sigaction default_action {};
   default_action.sa_handler = SIG_DFL;
   sigemptyset(&default_action.sa_mask);
@@ -46,45 +85,68 @@ extern "C" void RemoveTempAndStop(int signal_number) {
   raise(signal_number);
 }
 
-void InstallStopHandlers() {
-  for (int i = 0; i < kStopSignalCount; ++i) {
+void InstallHandlers() {
+  for (int s = 1; s < NSIG; ++s) {
+    if (!EndsTheProcess(s)) continue;
     struct sigaction current {};
-    if (sigaction(kStopSignals[i], nullptr, &current) != 0) continue;
+    // The C library keeps a few real-time signals for itself and refuses them.
+    if (sigaction(s, nullptr, &current) != 0) continue;
     // A signal that is ignored (nohup, a background job) or handled by someone else stays so.
     if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) continue;
     struct sigaction action {};
-    action.sa_handler = RemoveTempAndStop;
-    sigemptyset(&action.sa_mask);
-    for (int s : kStopSignals) sigaddset(&action.sa_mask, s);
-    if (sigaction(kStopSignals[i], &action, &g_previous[i]) == 0) g_installed[i] = true;
+    action.sa_handler = RemoveTempsAndStop;
+    sigfillset(&action.sa_mask);
+    if (sigaction(s, &action, &g_previous[s]) == 0) g_installed[s] = true;
   }
 }
 
-void RestoreStopHandlers() {
-  for (int i = 0; i < kStopSignalCount; ++i) {
-    if (!g_installed[i]) continue;
-    sigaction(kStopSignals[i], &g_previous[i], nullptr);
-    g_installed[i] = false;
+void RestoreHandlers() {
+  for (int s = 1; s < NSIG; ++s) {
+    if (!g_installed[s]) continue;
+    sigaction(s, &g_previous[s], nullptr);
+    g_installed[s] = false;
   }
 }
 
-// Keeps the stop signals away while the temporary file's name and its existence on disk change
-// together, so that the handler never removes a file that is not ours or misses one that is.
-class StopSignalsBlocked {
+// Keeps every signal away while temporary names and their existence on disk change together,
+// so that the handler never removes a file that is not ours or misses one that is, and a commit
+// is never cut between its steps.
+class SignalsBlocked {
  public:
-  StopSignalsBlocked() {
-    sigset_t block;
-    sigemptyset(&block);
-    for (int s : kStopSignals) sigaddset(&block, s);
-    sigprocmask(SIG_BLOCK, &block, &saved_);
+  SignalsBlocked() {
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &saved_);
   }
-  ~StopSignalsBlocked() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
-  StopSignalsBlocked(const StopSignalsBlocked&) = delete;
-  StopSignalsBlocked& operator=(const StopSignalsBlocked&) = delete;
+  ~SignalsBlocked() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+  SignalsBlocked(const SignalsBlocked&) = delete;
+  SignalsBlocked& operator=(const SignalsBlocked&) = delete;
 
  private:
   sigset_t saved_;
 };
+
+// Call with the signals blocked.
+int ArmPending(int dir_fd, const std::string& name) {
+  for (int i = 0; i < kMaxPending; ++i) {
+    PendingTemp& p = g_pending[i];
+    if (p.armed) continue;
+    if (g_armed_count++ == 0) InstallHandlers();
+    p.dir_fd = dir_fd;
+    std::memcpy(p.name, name.c_str(), name.size() + 1);
+    p.armed = 1;
+    return i;
+  }
+  return -1;  // more files than the program ever writes at once: they stay uncovered
+}
+
+// Call with the signals blocked.
+void DisarmPending(int& slot) {
+  if (slot < 0) return;
+  g_pending[slot].armed = 0;
+  slot = -1;
+  if (--g_armed_count == 0) RestoreHandlers();
+}
 
 // A name that no other run is likely to pick at the same moment; O_EXCL settles the rest.
 std::string TempNameCandidate(unsigned attempt) {
@@ -101,104 +163,187 @@ std::string TempNameCandidate(unsigned attempt) {
 // as "path not found", the code that a missing directory has everywhere else.
 int CreateErrno(int error_number) { return error_number == ENOENT ? ENOTDIR : error_number; }
 
-}  // namespace
+void RemoveTemp(OutputFileState& s) {
+  if (s.temp_name.empty()) return;
+  SignalsBlocked blocked;
+  unlinkat(s.dir_fd, s.temp_name.c_str(), 0);
+  DisarmPending(s.pending_slot);
+  s.temp_name.clear();
+}
 
-OutputFile::~OutputFile() { Discard(); }
+void Discard(OutputFileState& s) {
+  if (s.fd >= 0) {
+    close(s.fd);
+    s.fd = -1;
+  }
+  RemoveTemp(s);
+  if (s.dir_fd >= 0) {
+    close(s.dir_fd);
+    s.dir_fd = -1;
+  }
+  s.exchanged = false;
+}
 
-int32_t OutputFile::Fail(int error_number) {
-  Discard();
+int32_t Fail(OutputFileState& s, int error_number) {
+  Discard(s);
   return IoCodeFromSystemError(error_number);
 }
 
-void OutputFile::Discard() {
-  if (fd_ >= 0) {
-    close(fd_);
-    fd_ = -1;
+// What an older file of the name hands on, found with the checks a plain create would make.
+struct Older {
+  bool exists = false;
+  struct stat st {};
+};
+
+// 0 or the errno that refuses the name.
+int InspectOlder(const OutputFileState& s, Older& older) {
+  struct stat st {};
+  if (fstatat(s.dir_fd, s.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    return errno == ENOENT ? 0 : errno;
   }
-  if (!temp_name_.empty()) {
-    StopSignalsBlocked blocked;
-    unlinkat(dir_fd_, temp_name_.c_str(), 0);
-    g_pending.armed = 0;
-    temp_name_.clear();
-  }
-  RestoreStopHandlers();
-  if (dir_fd_ >= 0) {
-    close(dir_fd_);
-    dir_fd_ = -1;
-  }
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  // A rename would replace a link, a device or a pipe by a file instead of writing into it.
+  if (!S_ISREG(st.st_mode)) return EACCES;
+  // Opening it as a plain create would (O_CREAT, without O_TRUNC nothing changes) lets the kernel
+  // make its own checks: that the file may be written, and, in a sticky directory, that another
+  // user's file may be created over (fs.protected_regular).
+  const int probe = openat(s.dir_fd, s.name.c_str(),
+                           O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (probe < 0) return errno;
+  const int stat_error = fstat(probe, &older.st) == 0 ? 0 : errno;
+  close(probe);
+  older.exists = stat_error == 0;
+  return stat_error;
 }
 
-int32_t OutputFile::Open(const std::string& path) {
-  Discard();
+int32_t OpenFile(OutputFileState& s, const std::string& path, const OutputFileState* like) {
+  Discard(s);
   // The system takes a path up to its first NUL; the rest would silently name another file.
   if (path.find('\0') != std::string::npos) return IoCodeInvalidName();
 
   const size_t slash = path.rfind('/');
   const std::string directory =
       slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  name_ = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (name_.empty()) return IoCodeFromSystemError(EISDIR);
+  s.name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (s.name.empty()) return IoCodeFromSystemError(EISDIR);
 
-  // Every later step goes through this descriptor, so the temporary file, the old file and the
-  // rename all stay in the one directory even if its path is changed meanwhile.
-  dir_fd_ = open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (dir_fd_ < 0) return Fail(CreateErrno(errno));
+  s.dir_fd = open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (s.dir_fd < 0) return Fail(s, CreateErrno(errno));
 
-  struct stat old {};
-  if (fstatat(dir_fd_, name_.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
-    if (S_ISDIR(old.st_mode)) return Fail(EISDIR);
-    // A rename would replace a link, a device or a pipe by a file instead of writing into it.
-    if (!S_ISREG(old.st_mode)) return Fail(EACCES);
-    // The file must be writable, as a plain create requires; opening it tells (without O_TRUNC
-    // nothing changes).
-    const int probe = openat(dir_fd_, name_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (probe < 0) return Fail(errno);
-    close(probe);
-    has_old_ = true;
-    old_mode_ = old.st_mode & 07777;
-    old_uid_ = old.st_uid;
-    old_gid_ = old.st_gid;
-  } else if (errno != ENOENT) {
-    return Fail(errno);
-  } else {
-    has_old_ = false;
-  }
+  Older older;
+  if (const int error = InspectOlder(s, older)) return Fail(s, error);
 
-  InstallStopHandlers();
   for (unsigned attempt = 0;; ++attempt) {
     const std::string candidate = TempNameCandidate(attempt);
-    StopSignalsBlocked blocked;
+    SignalsBlocked blocked;
     // Mode 0666 lets the kernel apply the umask (or the directory's default ACL) as it does for
     // a plain create.
-    fd_ = openat(dir_fd_, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd_ >= 0) {
-      temp_name_ = candidate;
-      g_pending.dir_fd = dir_fd_;
-      std::memcpy(g_pending.name, candidate.c_str(), candidate.size() + 1);
-      g_pending.armed = 1;
+    s.fd = openat(s.dir_fd, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (s.fd >= 0) {
+      s.temp_name = candidate;
+      s.pending_slot = ArmPending(s.dir_fd, candidate);
       break;
     }
-    if (errno != EEXIST || attempt >= 100) return Fail(CreateErrno(errno));
+    if (errno != EEXIST || attempt >= 100) return Fail(s, CreateErrno(errno));
   }
 
-  if (has_old_) {
-    // The owner can be kept only by a privileged process; anyone else becomes the owner, as a
-    // file it had created itself.
-    if (fchown(fd_, old_uid_, old_gid_) != 0) {
-      // Not an error: the content is what matters.
+  if (like != nullptr) {
+    if (fchmod(s.fd, like->mode) != 0) return Fail(s, errno);
+  } else if (older.exists && older.st.st_uid == geteuid()) {
+    // The group can be kept where the user belongs to it; otherwise the new file's is as good.
+    if (fchown(s.fd, static_cast<uid_t>(-1), older.st.st_gid) != 0) {
+      // Not an error: the content and the mode are what matter.
     }
-    if (fchmod(fd_, old_mode_) != 0) return Fail(errno);
+    if (fchmod(s.fd, older.st.st_mode & 07777) != 0) return Fail(s, errno);
   }
+  struct stat made {};
+  if (fstat(s.fd, &made) != 0) return Fail(s, errno);
+  s.mode = made.st_mode & 07777;
   return 0;
 }
 
+// Puts the temporary file under its name: exchanged with an older file, which keeps the
+// temporary name until the commit is safe, or into a free name. Another run may take or free the
+// name between the look and the rename; each call then looks again. Returns 0 or the errno.
+int Place(OutputFileState& s) {
+  for (int attempt = 0;; ++attempt) {
+    struct stat now {};
+    unsigned flags = RENAME_NOREPLACE;
+    if (fstatat(s.dir_fd, s.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0) {
+      // Something may have taken the name since Open; it must not be replaced.
+      if (S_ISDIR(now.st_mode)) return EISDIR;
+      if (!S_ISREG(now.st_mode)) return EACCES;
+      flags = RENAME_EXCHANGE;
+    } else if (errno != ENOENT) {
+      return errno;
+    }
+    if (renameat2(s.dir_fd, s.temp_name.c_str(), s.dir_fd, s.name.c_str(), flags) == 0) {
+      if (flags == RENAME_EXCHANGE) {
+        s.exchanged = true;
+      } else {
+        DisarmPending(s.pending_slot);
+        s.temp_name.clear();
+      }
+      return 0;
+    }
+    const bool raced = (flags == RENAME_EXCHANGE && errno == ENOENT) ||
+                       (flags == RENAME_NOREPLACE && errno == EEXIST);
+    if (!raced || attempt >= 8) return errno;
+  }
+}
+
+// Takes back a Place: the older file returns under the name, or the name is free again.
+void Unplace(OutputFileState& s) {
+  if (s.exchanged) {
+    renameat2(s.dir_fd, s.temp_name.c_str(), s.dir_fd, s.name.c_str(), RENAME_EXCHANGE);
+    s.exchanged = false;
+  } else {
+    unlinkat(s.dir_fd, s.name.c_str(), 0);
+  }
+}
+
+// The renames reach the disk with the directory. A directory that cannot be opened for reading
+// (mode -wx) leaves only that guarantee out. Returns 0 or the errno.
+int SyncDirectory(int dir_fd) {
+  const int dir = openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return errno == EACCES ? 0 : errno;
+  const int error = fsync(dir) == 0 ? 0 : errno;
+  close(dir);
+  return error;
+}
+
+// Flushes and closes the file. Returns 0 or the errno.
+int Finish(OutputFileState& s) {
+  while (fsync(s.fd) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  const int fd = s.fd;
+  s.fd = -1;
+  // Linux releases the descriptor even when close fails, so it is never retried.
+  if (close(fd) != 0 && errno != EINTR) return errno;
+  return 0;
+}
+
+}  // namespace
+
+OutputFile::OutputFile() : state_(new OutputFileState) {}
+
+OutputFile::~OutputFile() { Discard(*state_); }
+
+int32_t OutputFile::Open(const std::string& path) { return OpenFile(*state_, path, nullptr); }
+
+int32_t OutputFile::OpenBeside(const std::string& path, const OutputFile& main) {
+  return OpenFile(*state_, path, main.state_.get());
+}
+
 int32_t OutputFile::Write(const char* data, size_t size) {
-  if (fd_ < 0) return IoCodeFromSystemError(EBADF);
+  OutputFileState& s = *state_;
+  if (s.fd < 0) return IoCodeFromSystemError(EBADF);
   while (size > 0) {
-    const ssize_t n = write(fd_, data, size);
+    const ssize_t n = write(s.fd, data, size);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return Fail(errno);
+      return Fail(s, errno);
     }
     data += n;
     size -= static_cast<size_t>(n);
@@ -206,40 +351,36 @@ int32_t OutputFile::Write(const char* data, size_t size) {
   return 0;
 }
 
-int32_t OutputFile::Commit() {
-  if (fd_ < 0) return IoCodeFromSystemError(EBADF);
-  while (fsync(fd_) != 0) {
-    if (errno != EINTR) return Fail(errno);
-  }
-  const int fd = fd_;
-  fd_ = -1;
-  // Linux releases the descriptor even when close fails, so it is never retried.
-  if (close(fd) != 0 && errno != EINTR) return Fail(errno);
+int32_t OutputFile::Commit() { return CommitTogether({this}); }
 
-  // Something may have taken the name since Open; a rename must not replace it.
-  struct stat now {};
-  if (fstatat(dir_fd_, name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0) {
-    if (S_ISDIR(now.st_mode)) return Fail(EISDIR);
-    if (!S_ISREG(now.st_mode)) return Fail(EACCES);
-  } else if (errno != ENOENT) {
-    return Fail(errno);
+int32_t CommitTogether(std::initializer_list<OutputFile*> files) {
+  const auto fail_all = [&files](int error_number) {
+    for (OutputFile* f : files) Discard(*f->state_);
+    return IoCodeFromSystemError(error_number);
+  };
+  for (OutputFile* f : files) {
+    if (f->state_->fd < 0) return fail_all(EBADF);
   }
-  {
-    StopSignalsBlocked blocked;
-    if (renameat(dir_fd_, temp_name_.c_str(), dir_fd_, name_.c_str()) != 0) {
-      return Fail(errno);
+  for (OutputFile* f : files) {
+    if (const int error = Finish(*f->state_)) return fail_all(error);
+  }
+
+  SignalsBlocked blocked;
+  const auto take_back = [&files](const OutputFile* const* end) {
+    for (const OutputFile* const* f = end; f != files.begin();) Unplace(*(*--f)->state_);
+  };
+  for (const OutputFile* const* f = files.begin(); f != files.end(); ++f) {
+    if (const int error = Place(*(*f)->state_)) {
+      take_back(f);
+      return fail_all(error);
     }
-    g_pending.armed = 0;
-    temp_name_.clear();
   }
-  // The rename reaches the disk with the directory. The result is in place already, so a
-  // directory that cannot be opened for reading (mode -wx) costs only that guarantee.
-  const int dir = openat(dir_fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    fsync(dir);
-    close(dir);
+  if (const int error = SyncDirectory((*files.begin())->state_->dir_fd)) {
+    take_back(files.end());
+    return fail_all(error);
   }
-  Discard();
+  // The temporary names now hold the older files, which are no longer wanted.
+  for (OutputFile* f : files) Discard(*f->state_);
   return 0;
 }
 

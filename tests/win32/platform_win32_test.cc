@@ -212,6 +212,37 @@ TEST_F(WindowsOutputFileTest, RefusalsAtTheOpeningChangeNothing) {
   EXPECT_EQ(Listing(), "held;taken;");
 }
 
+// The result and its .prj change together: when the result's older file is held open by another
+// program at the commit, after the .prj was put in place, the older .prj returns.
+TEST_F(WindowsOutputFileTest, FilesCommittedTogetherFailTogether) {
+  const std::string prj = dir.path() + "Mittel_20160601_20160603.prj";
+  WriteFile(Path(), "old");
+  WriteFile(prj, "old prj");
+  {
+    OutputFile asc, companion;
+    ASSERT_EQ(asc.Open(Path()), 0);
+    ASSERT_EQ(companion.OpenBeside(prj, asc), 0);
+    ASSERT_EQ(companion.Write("new prj", 7), 0);
+    ASSERT_EQ(asc.Write("new", 3), 0);
+    Held reader(Path(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    ASSERT_TRUE(reader.ok());
+    EXPECT_NE(CommitTogether({&companion, &asc}), 0);
+  }
+  EXPECT_EQ(ReadFile(Path()), "old");
+  EXPECT_EQ(ReadFile(prj), "old prj");
+  EXPECT_EQ(Listing(), "Mittel_20160601_20160603.asc;Mittel_20160601_20160603.prj;");
+
+  OutputFile asc, companion;
+  ASSERT_EQ(asc.Open(Path()), 0);
+  ASSERT_EQ(companion.OpenBeside(prj, asc), 0);
+  ASSERT_EQ(companion.Write("new prj", 7), 0);
+  ASSERT_EQ(asc.Write("new", 3), 0);
+  ASSERT_EQ(CommitTogether({&companion, &asc}), 0);
+  EXPECT_EQ(ReadFile(Path()), "new");
+  EXPECT_EQ(ReadFile(prj), "new prj");
+  EXPECT_EQ(Listing(), "Mittel_20160601_20160603.asc;Mittel_20160601_20160603.prj;");
+}
+
 TEST_F(WindowsOutputFileTest, ReadOnlyOlderFileIsAccessDenied) {
   if (!ReadOnlyIsHonoured(dir.path())) {
     GTEST_SKIP() << "read-only files are writable here (root under wine ignores the attribute; "
