@@ -48,7 +48,8 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
   "A console program for hydrologists. It reads the hourly precipitation
 composites of the German weather service's RADOLAN RW product for a period
 of whole days, sums them cell by cell, divides by the number of days and
-writes the mean daily sum as an ESRI ASCII raster. The dialogue is German; the answers may be typed or piped in.")
+writes the mean daily sum as an ESRI ASCII raster with its coordinate system
+beside it. The dialogue is German; the answers may be typed or piped in.")
 # Every library the program links is declared from the binary itself (dpkg-shlibdeps, package
 # dpkg-dev), so a dependency added to the build reaches the package without an edit here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
