@@ -5,11 +5,14 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 
-#include "platform/output_file.h"
+#include "calendar.h"
+#include "console.h"
 #include "raster_writer.h"
+#include "run_data.h"
 #include "sum_grid.h"
 
 namespace rwpm {
@@ -46,21 +49,32 @@ void FormatOnly(benchmark::State& state) {
 }
 BENCHMARK(FormatOnly)->Arg(1)->Arg(31)->Unit(benchmark::kMillisecond);
 
-// Format, write, fsync and rename over the previous result, as a run does.
-void WriteResultFile(benchmark::State& state) {
-  SumGrid grid;
-  FillDay(grid, static_cast<uint64_t>(state.range(0)));
-  const std::string dir = MakeDirectory();
-  const std::string path = dir + "Mittel_20221018_20221019.asc";
-  for (auto _ : state) {
-    OutputFile fi;
-    if (fi.Open(path) != 0) abort();
-    FormatRaster(grid, static_cast<int32_t>(state.range(0)),
-                 [&fi](const char* data, size_t size) { return fi.Write(data, size); });
-    if (fi.Commit() != 0) abort();
+// The announcement goes nowhere.
+class Silent final : public ConsoleIo {
+ public:
+  int32_t Write(std::string_view) override { return 0; }
+  int32_t Read(char*, size_t, size_t& got) override {
+    got = 0;
+    return 0;
   }
-  unlink(path.c_str());
-  rmdir(dir.c_str());
+};
+
+// WriteResult over the previous result, as a run does: the values formatted and written, the
+// .prj beside them, both flushed to the disk and put in place.
+void WriteResultFile(benchmark::State& state) {
+  auto run = std::make_unique<RunData>();
+  FillDay(run->Summe, static_cast<uint64_t>(state.range(0)));
+  run->AnzahlTage = static_cast<int32_t>(state.range(0));
+  run->datumZeitstart = EncodeDate(2022, 10, 18);
+  run->datumZeitende = run->datumZeitstart + 1;
+  run->ZielPfad = MakeDirectory();
+  Silent io;
+  Console con(io, ConsoleEncoding::Utf8());
+  for (auto _ : state) WriteResult(*run, con);
+  const std::string name = run->ZielPfad + "Mittel_20221018_20221019";
+  unlink((name + ".asc").c_str());
+  unlink((name + ".prj").c_str());
+  rmdir(run->ZielPfad.c_str());
 }
 BENCHMARK(WriteResultFile)->Arg(1)->Arg(31)->Unit(benchmark::kMillisecond);
 

@@ -304,10 +304,10 @@ TEST(FaultTable, ResultFile) {
       {"Ctrl+C while the result is written",
        nullptr,
        [](Scene& s) {
-         // At the first write into the temporary file, which then exists.
+         // At the first write into a file of the result directory, which is being written.
          return Traced(s, [&](Tracee& t) {
-           if (t.number != SYS_write || t.FdPath(static_cast<int>(t.args[0])).find(
-                                            s.out_dir + ".rw_period_mean-") != 0) {
+           if (t.number != SYS_write ||
+               t.FdPath(static_cast<int>(t.args[0])).find(s.out_dir) != 0) {
              return TraceAction::kContinue;
            }
            kill(t.pid, SIGINT);

@@ -1,12 +1,19 @@
 #include "platform/output_file.h"
 
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -24,12 +31,52 @@ using test::TempDir;
 using test::WriteFile;
 using Names = std::vector<std::string>;
 
+// In a child: makes every call `number` whose argument `arg` has one of `bits` fail with `error`,
+// as a file system without the feature those bits ask for does. Returns "" or why it can't.
+std::string Refuse(uint32_t number, uint32_t arg, uint32_t bits, int error) {
+#if defined(__x86_64__)
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, number, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS,
+               static_cast<uint32_t>(offsetof(seccomp_data, args) + arg * sizeof(uint64_t))),
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, bits, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<uint32_t>(error)),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+      syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) != 0) {
+    return std::string("no seccomp filter: ") + std::strerror(errno);
+  }
+  return "";
+#else
+  (void)number, (void)arg, (void)bits, (void)error;
+  return "the filter is written for x86-64";
+#endif
+}
+
+// A file system without O_TMPFILE: openat fails with `error` (EOPNOTSUPP; EISDIR on kernels
+// older than O_TMPFILE).
+std::string WithoutTmpfile(int error) {
+  return Refuse(SYS_openat, 2, O_TMPFILE & ~O_DIRECTORY, error);
+}
+
+// The signals whose default action ends the process, a few of each kind.
+const int kEndingSignals[] = {SIGHUP,  SIGINT,    SIGQUIT,  SIGTERM,  SIGUSR1, SIGUSR2, SIGALRM,
+                              SIGXCPU, SIGVTALRM, SIGPROF,  SIGPWR,   SIGSYS,  SIGABRT, SIGIO};
+
 class OutputFileTest : public testing::Test {
  protected:
   std::string Path() const { return dir.path() + "result.asc"; }
   TempDir dir;
 };
 
+// The file being written has no name until the commit: no temporary file shows beside the older
+// one, and nothing is left when the file is given up.
 TEST_F(OutputFileTest, NothingAppearsBeforeCommit) {
   WriteFile(Path(), "old");
   {
@@ -37,7 +84,7 @@ TEST_F(OutputFileTest, NothingAppearsBeforeCommit) {
     ASSERT_EQ(fi.Open(Path()), 0);
     ASSERT_EQ(fi.Write("new", 3), 0);
     EXPECT_EQ(ReadFile(Path()), "old");
-    EXPECT_EQ(ListDirectory(dir.path()).size(), 2u);  // the old file and the temporary one
+    EXPECT_EQ(ListDirectory(dir.path()), Names{"result.asc"});
   }
   EXPECT_EQ(ListDirectory(dir.path()), Names{"result.asc"});
   EXPECT_EQ(ReadFile(Path()), "old");
@@ -48,6 +95,31 @@ TEST_F(OutputFileTest, NothingAppearsBeforeCommit) {
   ASSERT_EQ(fi.Commit(), 0);
   EXPECT_EQ(ReadFile(Path()), "new");
   EXPECT_EQ(ListDirectory(dir.path()), Names{"result.asc"});
+}
+
+// Where the file system lacks O_TMPFILE, a named temporary file takes its place: a file given up
+// and a commit both leave only the result.
+TEST_F(OutputFileTest, NamedTemporaryFileWithoutTmpfile) {
+  for (int error : {EOPNOTSUPP, EISDIR}) {
+    SCOPED_TRACE(error);
+    WriteFile(Path(), "old");
+    const auto child = test::RunInChild([&] {
+      const std::string why = WithoutTmpfile(error);
+      if (!why.empty()) return test::SkipReport(why);
+      {
+        OutputFile fi;
+        if (fi.Open(Path()) != 0 || fi.Write("lost", 4) != 0) return std::string("open failed");
+        if (ListDirectory(dir.path()).size() != 2) return std::string("no named temporary file");
+      }
+      OutputFile fi;
+      if (fi.Open(Path()) != 0 || fi.Write("new", 3) != 0) return std::string("open failed");
+      return fi.Commit() == 0 ? std::string("ok") : std::string("commit failed");
+    });
+    if (test::IsSkip(child.report)) GTEST_SKIP() << child.report;
+    EXPECT_EQ(child.report, "ok");
+    EXPECT_EQ(ListDirectory(dir.path()), Names{"result.asc"});
+    EXPECT_EQ(ReadFile(Path()), "new");
+  }
 }
 
 // Files committed together change together: when the last one's name is taken by a directory
@@ -149,6 +221,26 @@ TEST_F(OutputFileTest, PlantedFileInAStickyDirectory) {
   }
 }
 
+// A file system whose rename takes no flags (EINVAL): plain renames still commit, over an older
+// file and into a free name.
+TEST_F(OutputFileTest, RenameWithoutFlagsStillCommits) {
+  const std::string first = dir.path() + "result.prj";
+  WriteFile(Path(), "old");
+  const auto child = test::RunInChild([&] {
+    const std::string why = Refuse(SYS_renameat2, 4, RENAME_EXCHANGE | RENAME_NOREPLACE, EINVAL);
+    if (!why.empty()) return test::SkipReport(why);
+    OutputFile a, b;
+    if (b.Open(Path()) != 0 || a.OpenBeside(first, b) != 0) return std::string("open failed");
+    if (a.Write("new prj", 7) != 0 || b.Write("new", 3) != 0) return std::string("write failed");
+    return std::to_string(CommitTogether({&a, &b}));
+  });
+  if (test::IsSkip(child.report)) GTEST_SKIP() << child.report;
+  EXPECT_EQ(child.report, "0");
+  EXPECT_EQ(ReadFile(Path()), "new");
+  EXPECT_EQ(ReadFile(first), "new prj");
+  EXPECT_EQ(ListDirectory(dir.path()), (Names{"result.asc", "result.prj"}));
+}
+
 // The system would stop at the NUL and create "a" instead.
 TEST_F(OutputFileTest, NulInThePathIsAnInvalidName) {
   OutputFile fi;
@@ -176,40 +268,54 @@ TEST_F(OutputFileTest, MissingDirectoryIsPathNotFound) {
   EXPECT_EQ(ListDirectory(dir.path()), Names{"file"});
 }
 
-// An interrupt during the write removes the temporary file and ends the process as the signal's
-// default action would; an older file keeps its content.
-TEST_F(OutputFileTest, StopSignalRemovesTheTemporaryFile) {
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(strsignal(signal_number));
-    WriteFile(Path(), "old");
-    const auto child = test::RunInChild([&] {
-      OutputFile fi;
-      if (fi.Open(Path()) != 0 || fi.Write("partial", 7) != 0) return std::string("open failed");
-      raise(signal_number);
-      return std::string("survived the signal");
-    });
-    EXPECT_EQ(child.report, "");
-    EXPECT_EQ(child.signal, signal_number);
-    EXPECT_EQ(ListDirectory(dir.path()), Names{"result.asc"});
-    EXPECT_EQ(ReadFile(Path()), "old");
+// Any signal that ends the process during the write leaves no temporary file, with O_TMPFILE
+// (nothing has a name) and without (the handler removes it), and ends the process as the
+// signal's default action would; an older file keeps its content.
+TEST_F(OutputFileTest, EndingSignalLeavesNoTemporaryFile) {
+  for (bool tmpfile : {true, false}) {
+    for (int signal_number : kEndingSignals) {
+      SCOPED_TRACE(std::string(tmpfile ? "O_TMPFILE, " : "named, ") + strsignal(signal_number));
+      WriteFile(Path(), "old");
+      const auto child = test::RunInChild([&] {
+        const rlimit no_core{0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);
+        if (!tmpfile) {
+          const std::string why = WithoutTmpfile(EOPNOTSUPP);
+          if (!why.empty()) return test::SkipReport(why);
+        }
+        OutputFile fi;
+        if (fi.Open(Path()) != 0 || fi.Write("partial", 7) != 0) return std::string("open failed");
+        raise(signal_number);
+        return std::string("survived the signal");
+      });
+      if (test::IsSkip(child.report)) GTEST_SKIP() << child.report;
+      EXPECT_EQ(child.report, "");
+      EXPECT_EQ(child.signal, signal_number);
+      EXPECT_EQ(ListDirectory(dir.path()), Names{"result.asc"});
+      EXPECT_EQ(ReadFile(Path()), "old");
+    }
   }
 }
 
-// An ignored interrupt (nohup, a background job) stays ignored; the handler is gone after Commit.
+// Without O_TMPFILE: an ignored interrupt (nohup, a background job) stays ignored; the handlers
+// are gone after the commit.
 TEST_F(OutputFileTest, SignalDispositionsAreLeftAsFound) {
   const auto child = test::RunInChild([&] {
+    const std::string why = WithoutTmpfile(EOPNOTSUPP);
+    if (!why.empty()) return test::SkipReport(why);
     signal(SIGHUP, SIG_IGN);
     OutputFile fi;
     if (fi.Open(Path()) != 0 || fi.Write("all", 3) != 0) return std::string("open failed");
     raise(SIGHUP);
     if (fi.Commit() != 0) return std::string("commit failed");
-    struct sigaction hup {}, interrupt {};
+    struct sigaction hup {}, quit {};
     sigaction(SIGHUP, nullptr, &hup);
-    sigaction(SIGINT, nullptr, &interrupt);
+    sigaction(SIGQUIT, nullptr, &quit);
     if (hup.sa_handler != SIG_IGN) return std::string("SIGHUP no longer ignored");
-    if (interrupt.sa_handler != SIG_DFL) return std::string("SIGINT handler left behind");
+    if (quit.sa_handler != SIG_DFL) return std::string("SIGQUIT handler left behind");
     return std::string("ok");
   });
+  if (test::IsSkip(child.report)) GTEST_SKIP() << child.report;
   EXPECT_EQ(child.report, "ok");
   EXPECT_EQ(ReadFile(Path()), "all");
 }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <sys/resource.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include "support/fake_console.h"
 #include "support/program.h"
 #include "support/temp_dir.h"
+#include "support/traced_program.h"
 
 namespace rwpm {
 namespace {
@@ -384,6 +386,33 @@ TEST_F(ResultProgramTest, FailuresLeaveTheDirectoryAsItWas) {
   EXPECT_EQ(ListDirectory(dir.path() + "taken/"), Names{kName});
   EXPECT_EQ(ListDirectory(dir.path() + "old/"), Names{kZeroDaysName});
   EXPECT_EQ(ReadFile(dir.path() + "old/" + kZeroDaysName), kOldContent);
+}
+
+// A signal that ends the program while it writes the result's values, SIGKILL included, leaves
+// nothing behind: the file being written has no name yet.
+TEST_F(ResultProgramTest, SignalDuringTheWriteLeavesTheOlderFile) {
+  const rlimit no_core{0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);  // SIGQUIT's default action dumps one
+  for (int signal_number : {SIGQUIT, SIGUSR1, SIGKILL}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    WriteFile(dir.path() + kName, kOldContent);
+    const std::string out_dir = dir.path();
+    const auto r = test::RunProgramTraced(Input(2, out_dir), [&](test::Tracee& t) {
+      // The first piece of the values (the .prj is written before, in one small write).
+      if (t.number != SYS_write || t.args[2] < 65536 ||
+          t.FdPath(static_cast<int>(t.args[0])).find(out_dir) != 0) {
+        return test::TraceAction::kContinue;
+      }
+      kill(t.pid, signal_number);
+      return test::TraceAction::kDetach;
+    });
+    if (!r.refused.empty()) GTEST_SKIP() << "cannot trace the program: " << r.refused;
+    EXPECT_TRUE(r.detached);
+    EXPECT_EQ(r.signal, signal_number);
+    EXPECT_TRUE(EndsWith(r.out, "Ausgabe Mittel: " + out_dir + kName + "\r\n")) << r.out;
+    EXPECT_EQ(ListDirectory(out_dir), Names{kName});
+    EXPECT_EQ(ReadFile(out_dir + kName), kOldContent);
+  }
 }
 
 // A write that fails midway (here: the file size limit, EFBIG) is reported, and neither the

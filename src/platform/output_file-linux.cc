@@ -8,10 +8,14 @@
 // and where the kernel refuses a plain create over it (fs.protected_regular in a sticky
 // directory) the program refuses too.
 //
-// The temporary file has a name in the result's directory while it is written. Every signal
-// whose default action ends the process is caught meanwhile (unless it is ignored or handled
-// already): the handler removes the temporary files and lets the signal end the process as it
-// would have. Only SIGKILL or a crash of the machine can leave a `.rw_period_mean-*.tmp` behind.
+// While the values are written the file has no name: it is made with O_TMPFILE in the result's
+// directory, so that no way the process can end, SIGKILL included, leaves anything behind. At
+// the commit it is linked under a temporary name and at once put under its own, with every
+// signal held back in between. A file system without O_TMPFILE gets a named temporary file
+// instead (`.rw_period_mean-*.tmp`); every signal whose default action ends the process is then
+// caught while it exists (unless it is ignored or handled already), and the handler removes it
+// and lets the signal end the process as it would have. There only SIGKILL or a crash of the
+// machine can leave it behind.
 //
 // The commit puts each file under its name with an exchange where an older file exists, so that
 // until the directory is on the disk every step can be taken back: a failure at any of them
@@ -38,7 +42,8 @@ struct OutputFileState {
   std::string name;        // the last component of the path
   std::string temp_name;   // a temporary name in the directory while one exists
   int pending_slot = -1;   // its entry for the signal handler
-  bool exchanged = false;  // committed over an older file, which temp_name holds now
+  bool unnamed = false;    // made with O_TMPFILE: no name until the commit links it
+  enum class Placed { kNo, kExchanged, kIntoFreeName, kOverOlder } placed = Placed::kNo;
   mode_t mode = 0;         // the permissions the file gets
 };
 
@@ -163,6 +168,28 @@ std::string TempNameCandidate(unsigned attempt) {
 // as "path not found", the code that a missing directory has everywhere else.
 int CreateErrno(int error_number) { return error_number == ENOENT ? ENOTDIR : error_number; }
 
+// An unnamed file gets its name through its entry in /proc, which a process without /proc lacks.
+std::string ProcLink(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+bool ProcLinkReachable(int fd) {
+  struct stat st {};
+  return stat(ProcLink(fd).c_str(), &st) == 0;
+}
+
+// Gives an unnamed file its temporary name. Call with the signals blocked. Returns 0 or the errno.
+int Link(OutputFileState& s) {
+  if (!s.unnamed) return 0;
+  const std::string source = ProcLink(s.fd);
+  for (unsigned attempt = 0;; ++attempt) {
+    const std::string candidate = TempNameCandidate(attempt);
+    if (linkat(AT_FDCWD, source.c_str(), s.dir_fd, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      s.temp_name = candidate;
+      return 0;
+    }
+    if (errno != EEXIST || attempt >= 100) return errno;
+  }
+}
+
 void RemoveTemp(OutputFileState& s) {
   if (s.temp_name.empty()) return;
   SignalsBlocked blocked;
@@ -181,7 +208,8 @@ void Discard(OutputFileState& s) {
     close(s.dir_fd);
     s.dir_fd = -1;
   }
-  s.exchanged = false;
+  s.placed = OutputFileState::Placed::kNo;
+  s.unnamed = false;
 }
 
 int32_t Fail(OutputFileState& s, int error_number) {
@@ -233,11 +261,21 @@ int32_t OpenFile(OutputFileState& s, const std::string& path, const OutputFileSt
   Older older;
   if (const int error = InspectOlder(s, older)) return Fail(s, error);
 
-  for (unsigned attempt = 0;; ++attempt) {
+  // Mode 0666 lets the kernel apply the umask (or the directory's default ACL) as it does for
+  // a plain create.
+  s.fd = openat(s.dir_fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (s.fd >= 0 && ProcLinkReachable(s.fd)) {
+    s.unnamed = true;
+  } else if (s.fd >= 0) {
+    close(s.fd);
+    s.fd = -1;
+  } else if (errno != EOPNOTSUPP && errno != EISDIR) {
+    // EISDIR: a kernel that knows no O_TMPFILE takes it as O_DIRECTORY.
+    return Fail(s, CreateErrno(errno));
+  }
+  for (unsigned attempt = 0; !s.unnamed; ++attempt) {
     const std::string candidate = TempNameCandidate(attempt);
     SignalsBlocked blocked;
-    // Mode 0666 lets the kernel apply the umask (or the directory's default ACL) as it does for
-    // a plain create.
     s.fd = openat(s.dir_fd, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (s.fd >= 0) {
       s.temp_name = candidate;
@@ -264,42 +302,53 @@ int32_t OpenFile(OutputFileState& s, const std::string& path, const OutputFileSt
 
 // Puts the temporary file under its name: exchanged with an older file, which keeps the
 // temporary name until the commit is safe, or into a free name. Another run may take or free the
-// name between the look and the rename; each call then looks again. Returns 0 or the errno.
+// name between the look and the rename; each call then looks again. A file system that takes
+// neither flag (EINVAL; NFS, for one) gets a plain rename, which cannot be taken back over an
+// older file. Returns 0 or the errno.
 int Place(OutputFileState& s) {
+  using Placed = OutputFileState::Placed;
   for (int attempt = 0;; ++attempt) {
     struct stat now {};
-    unsigned flags = RENAME_NOREPLACE;
+    bool older = false;
     if (fstatat(s.dir_fd, s.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0) {
       // Something may have taken the name since Open; it must not be replaced.
       if (S_ISDIR(now.st_mode)) return EISDIR;
       if (!S_ISREG(now.st_mode)) return EACCES;
-      flags = RENAME_EXCHANGE;
+      older = true;
     } else if (errno != ENOENT) {
       return errno;
     }
-    if (renameat2(s.dir_fd, s.temp_name.c_str(), s.dir_fd, s.name.c_str(), flags) == 0) {
-      if (flags == RENAME_EXCHANGE) {
-        s.exchanged = true;
-      } else {
-        DisarmPending(s.pending_slot);
-        s.temp_name.clear();
+    const unsigned flags = older ? RENAME_EXCHANGE : RENAME_NOREPLACE;
+    int result = renameat2(s.dir_fd, s.temp_name.c_str(), s.dir_fd, s.name.c_str(), flags);
+    bool plain = false;
+    if (result != 0 && errno == EINVAL) {
+      plain = true;
+      result = renameat(s.dir_fd, s.temp_name.c_str(), s.dir_fd, s.name.c_str());
+    }
+    if (result == 0) {
+      if (older && !plain) {
+        s.placed = Placed::kExchanged;
+        return 0;
       }
+      s.placed = older ? Placed::kOverOlder : Placed::kIntoFreeName;
+      DisarmPending(s.pending_slot);
+      s.temp_name.clear();
       return 0;
     }
-    const bool raced = (flags == RENAME_EXCHANGE && errno == ENOENT) ||
-                       (flags == RENAME_NOREPLACE && errno == EEXIST);
+    const bool raced = !plain && ((older && errno == ENOENT) || (!older && errno == EEXIST));
     if (!raced || attempt >= 8) return errno;
   }
 }
 
 // Takes back a Place: the older file returns under the name, or the name is free again.
 void Unplace(OutputFileState& s) {
-  if (s.exchanged) {
+  using Placed = OutputFileState::Placed;
+  if (s.placed == Placed::kExchanged) {
     renameat2(s.dir_fd, s.temp_name.c_str(), s.dir_fd, s.name.c_str(), RENAME_EXCHANGE);
-    s.exchanged = false;
-  } else {
+  } else if (s.placed == Placed::kIntoFreeName) {
     unlinkat(s.dir_fd, s.name.c_str(), 0);
   }
+  s.placed = Placed::kNo;
 }
 
 // The renames reach the disk with the directory. A directory that cannot be opened for reading
@@ -312,11 +361,16 @@ int SyncDirectory(int dir_fd) {
   return error;
 }
 
-// Flushes and closes the file. Returns 0 or the errno.
-int Finish(OutputFileState& s) {
+// Flushes the file to the disk. Returns 0 or the errno.
+int Flush(const OutputFileState& s) {
   while (fsync(s.fd) != 0) {
     if (errno != EINTR) return errno;
   }
+  return 0;
+}
+
+// Returns 0 or the errno.
+int Close(OutputFileState& s) {
   const int fd = s.fd;
   s.fd = -1;
   // Linux releases the descriptor even when close fails, so it is never retried.
@@ -362,10 +416,17 @@ int32_t CommitTogether(std::initializer_list<OutputFile*> files) {
     if (f->state_->fd < 0) return fail_all(EBADF);
   }
   for (OutputFile* f : files) {
-    if (const int error = Finish(*f->state_)) return fail_all(error);
+    if (const int error = Flush(*f->state_)) return fail_all(error);
   }
-
+  // From the first name to the last step no signal may cut in: the handlers cover no linked file,
+  // and a half-done commit is taken back only here.
   SignalsBlocked blocked;
+  for (OutputFile* f : files) {
+    if (const int error = Link(*f->state_)) return fail_all(error);
+  }
+  for (OutputFile* f : files) {
+    if (const int error = Close(*f->state_)) return fail_all(error);
+  }
   const auto take_back = [&files](const OutputFile* const* end) {
     for (const OutputFile* const* f = end; f != files.begin();) Unplace(*(*--f)->state_);
   };
