@@ -28,7 +28,8 @@ int32_t BitStringCellValue(uint8_t r1, uint8_t r2) {
   int32_t Bit_13_16 = 0;
   std::from_chars(high.data(), high.data() + 4, Bit_13_16);  // "0001" is one, "0010" is ten
   if (Bit_13_16 >= 2) return 0;
-  return BinToInt(high.substr(4, 4) + IntToBin(r1));
+  const int32_t Wert = BinToInt(high.substr(4, 4) + IntToBin(r1));
+  return Wert;
 }
 
 }  // namespace rwpm::Radar_Unit_1

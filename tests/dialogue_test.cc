@@ -12,6 +12,7 @@
 namespace rwpm {
 namespace {
 
+using test::AfterBanner;
 using test::Answers;
 using test::FakeConsoleIo;
 using test::RunProgram;
@@ -38,8 +39,6 @@ void ExpectBanner(const std::string& out) {
     ASSERT_TRUE(ok) << "banner: " << out.substr(0, pattern.size());
   }
 }
-
-std::string AfterBanner(const std::string& out) { return out.size() < 33 ? "" : out.substr(33); }
 
 // The example run: start 1 June 2016, end 3 June 2016, two paths, answers piped in.
 TEST(DialogueProgram, ExampleRunByteForByte) {

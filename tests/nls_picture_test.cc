@@ -2,15 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/date_parts.h"
+
 namespace rwpm {
 namespace {
 
-DateTimeParts At(int year, int month, int day, int hour, int minute, int second, int weekday) {
-  DateTimeParts p;
-  p.year = year, p.month = month, p.day = day, p.hour = hour, p.minute = minute, p.second = second;
-  p.day_of_week = weekday;
-  return p;
-}
+using test::At;
 
 NlsNames German() {
   NlsNames n;

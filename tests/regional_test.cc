@@ -6,6 +6,7 @@
 
 #include "calendar.h"
 #include "platform/console_encoding.h"
+#include "support/date_parts.h"
 #include "support/program.h"
 
 namespace rwpm {
@@ -19,11 +20,7 @@ class LocaleTest : public testing::Test {
   void TearDown() override { std::setlocale(LC_ALL, "C"); }
 };
 
-DateTimeParts At(int year, int month, int day, int hour, int minute, int second) {
-  DateTimeParts p;
-  p.year = year, p.month = month, p.day = day, p.hour = hour, p.minute = minute, p.second = second;
-  return p;
-}
+using test::At;
 
 TEST_F(LocaleTest, DateAndTimeInTheRegionsFormats) {
   struct Case {

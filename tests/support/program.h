@@ -36,4 +36,10 @@ inline std::string Answers(int y1, int m1, int d1, int y2, int m2, int d2, const
   return s + pfad + "\n" + ziel_pfad + "\n";
 }
 
+/// The output after the banner line, whose date and time are the clock's.
+inline std::string AfterBanner(const std::string& out) {
+  const size_t end = out.find("\r\n");
+  return end == std::string::npos ? "" : out.substr(end + 2);
+}
+
 }  // namespace rwpm::test

@@ -21,18 +21,13 @@
 namespace rwpm {
 namespace {
 
+using test::AfterBanner;
 using test::Answers;
 using test::InAnsiCodePage;
 using test::RunProgram;
 using test::TempDir;
 
 const char kRealFile[] = "raa01-rw_10000-1408030950-dwd---bin";
-
-// The output after the banner line, whose date and time are the clock's.
-std::string AfterBanner(const std::string& out) {
-  const size_t end = out.find("\r\n");
-  return end == std::string::npos ? "" : out.substr(end + 2);
-}
 
 std::string Hour(int h) { return (h < 10 ? "0" : "") + std::to_string(h); }
 

@@ -4,16 +4,13 @@
 
 #include "calendar.h"
 #include "platform/regional.h"
+#include "support/date_parts.h"
 #include "support/win32_files.h"
 
 namespace rwpm {
 namespace {
 
-DateTimeParts At(int year, int month, int day, int hour, int minute, int second) {
-  DateTimeParts p;
-  p.year = year, p.month = month, p.day = day, p.hour = hour, p.minute = minute, p.second = second;
-  return p;
-}
+using test::At;
 
 TEST(WindowsRegion, GermanShortDateAndLongTime) {
   RWPM_NEED_GERMAN_REGION();
