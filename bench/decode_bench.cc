@@ -16,6 +16,7 @@
 
 #include "cell_words.h"
 #include "console.h"
+#include "null_console_io.h"
 #include "rw_file.h"
 #include "sum_grid.h"
 
@@ -34,15 +35,6 @@ std::string RealRwFile() {
   if (pclose(pipe) != 0) throw std::runtime_error("failed: " + command);
   return bytes;
 }
-
-class NullConsoleIo final : public ConsoleIo {
- public:
-  int32_t Write(std::string_view) override { return 0; }
-  int32_t Read(char*, size_t, size_t& got) override {
-    got = 0;
-    return 0;
-  }
-};
 
 // Arg: the loop (0 baseline, 1 AVX2), as the program would pick it or not.
 void DecodeAndAdd(benchmark::State& state) {

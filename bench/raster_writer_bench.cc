@@ -11,6 +11,7 @@
 
 #include "calendar.h"
 #include "console.h"
+#include "null_console_io.h"
 #include "raster_writer.h"
 #include "run_data.h"
 #include "sum_grid.h"
@@ -49,16 +50,6 @@ void FormatOnly(benchmark::State& state) {
 }
 BENCHMARK(FormatOnly)->Arg(1)->Arg(31)->Unit(benchmark::kMillisecond);
 
-// The announcement goes nowhere.
-class Silent final : public ConsoleIo {
- public:
-  int32_t Write(std::string_view) override { return 0; }
-  int32_t Read(char*, size_t, size_t& got) override {
-    got = 0;
-    return 0;
-  }
-};
-
 // WriteResult over the previous result, as a run does: the values formatted and written, the
 // .prj beside them, both flushed to the disk and put in place.
 void WriteResultFile(benchmark::State& state) {
@@ -68,7 +59,7 @@ void WriteResultFile(benchmark::State& state) {
   run->datumZeitstart = EncodeDate(2022, 10, 18);
   run->datumZeitende = run->datumZeitstart + 1;
   run->ZielPfad = MakeDirectory();
-  Silent io;
+  NullConsoleIo io;
   Console con(io, ConsoleEncoding::Utf8());
   for (auto _ : state) WriteResult(*run, con);
   const std::string name = run->ZielPfad + "Mittel_20221018_20221019";

@@ -1,6 +1,8 @@
 // The result file as a GIS reads it: GDAL's AAIGrid driver.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -14,26 +16,38 @@
 namespace rwpm {
 namespace {
 
-// The corner of the header, "-523,4622" and "-4658,645", is read with its decimal commas.
-TEST(GdalRead, ReadsTheGridItsCornerAndItsValues) {
-  const auto python = test::PythonWithGdal();
-  if (!python) {
-    if (test::GdalRequired()) FAIL() << "GDAL's Python binding (python3-gdal) is missing";
-    GTEST_SKIP() << "GDAL's Python binding (python3-gdal) is not installed";
+// A result of a period from 18 Oct 2022, written where GDAL reads it.
+class GdalRead : public testing::Test {
+ protected:
+  void SetUp() override {
+    python = test::PythonWithGdal();
+    if (!python) {
+      if (test::GdalRequired()) FAIL() << "GDAL's Python binding (python3-gdal) is missing";
+      GTEST_SKIP() << "GDAL's Python binding (python3-gdal) is not installed";
+    }
+    run.datumZeitstart = EncodeDate(2022, 10, 18);
+    run.ZielPfad = dir.path();
   }
+  void Write(int days) {
+    run.datumZeitende = run.datumZeitstart + days;
+    run.AnzahlTage = days;
+    WriteResult(run, con);
+  }
+
+  std::optional<std::string> python;
   test::TempDir dir;
   RunData run;
-  run.datumZeitstart = EncodeDate(2022, 10, 18);
-  run.datumZeitende = EncodeDate(2022, 10, 21);
-  run.AnzahlTage = 3;
-  run.ZielPfad = dir.path();
+  test::FakeConsoleIo io{""};
+  Console con{io, ConsoleEncoding::Utf8()};
+};
+
+// The corner of the header, "-523,4622" and "-4658,645", is read with its decimal commas.
+TEST_F(GdalRead, ReadsTheGridItsCornerAndItsValues) {
   for (int y = 1; y <= 900; ++y) {
     for (int x = 1; x <= 900; ++x) run.Summe.Add(x, y, static_cast<uint64_t>((x * 7 + y * 13) % 5003));
   }
   run.Summe.Add(900, 1, 3 * 98280);
-  test::FakeConsoleIo io("");
-  Console con(io, ConsoleEncoding::Utf8());
-  WriteResult(run, con);
+  Write(3);
 
   const auto grid = test::ReadWithGdal(*python, dir.path() + "Mittel_20221018_20221021.asc");
   EXPECT_EQ(grid.columns, 900);
@@ -60,21 +74,8 @@ TEST(GdalRead, ReadsTheGridItsCornerAndItsValues) {
 
 // The .prj beside the result places the grid where the RADOLAN grid lies, in GDAL (as gdalwarp
 // -t_srs EPSG:4326 would) and in rasterio alike.
-TEST(GdalRead, PlacesTheGridByItsPrj) {
-  const auto python = test::PythonWithGdal();
-  if (!python) {
-    if (test::GdalRequired()) FAIL() << "GDAL's Python binding (python3-gdal) is missing";
-    GTEST_SKIP() << "GDAL's Python binding (python3-gdal) is not installed";
-  }
-  test::TempDir dir;
-  RunData run;
-  run.datumZeitstart = EncodeDate(2022, 10, 18);
-  run.datumZeitende = EncodeDate(2022, 10, 19);
-  run.AnzahlTage = 1;
-  run.ZielPfad = dir.path();
-  test::FakeConsoleIo io("");
-  Console con(io, ConsoleEncoding::Utf8());
-  WriteResult(run, con);
+TEST_F(GdalRead, PlacesTheGridByItsPrj) {
+  Write(1);
   const std::string path = dir.path() + "Mittel_20221018_20221019.asc";
 
   const char kProj[] =

@@ -72,6 +72,14 @@ const int kEndingSignals[] = {SIGHUP,  SIGINT,    SIGQUIT,  SIGTERM,  SIGUSR1, S
 class OutputFileTest : public testing::Test {
  protected:
   std::string Path() const { return dir.path() + "result.asc"; }
+  std::string PrjPath() const { return dir.path() + "result.prj"; }
+  // Opens and writes a result and its .prj, as WriteResult does. Returns "" or what failed.
+  static std::string OpenPair(const std::string& path, const std::string& prj_path,
+                              OutputFile& asc, OutputFile& prj) {
+    if (asc.Open(path) != 0 || prj.OpenBeside(prj_path, asc) != 0) return "open failed";
+    if (prj.Write("new prj", 7) != 0 || asc.Write("new", 3) != 0) return "write failed";
+    return "";
+  }
   TempDir dir;
 };
 
@@ -126,38 +134,31 @@ TEST_F(OutputFileTest, NamedTemporaryFileWithoutTmpfile) {
 // after the first was put in place, the first is taken back, the older one returning or the name
 // being free again.
 TEST_F(OutputFileTest, FilesCommittedTogetherFailTogether) {
-  const std::string first = dir.path() + "result.prj";
-  for (bool older_first : {true, false}) {
-    SCOPED_TRACE(older_first);
+  for (bool older_prj : {true, false}) {
+    SCOPED_TRACE(older_prj);
     std::filesystem::remove_all(Path());
-    std::filesystem::remove(first);
-    if (older_first) WriteFile(first, "old prj");
+    std::filesystem::remove(PrjPath());
+    if (older_prj) WriteFile(PrjPath(), "old prj");
     WriteFile(Path(), "old");
     {
-      OutputFile a, b;
-      ASSERT_EQ(b.Open(Path()), 0);
-      ASSERT_EQ(a.OpenBeside(first, b), 0);
-      ASSERT_EQ(a.Write("new prj", 7), 0);
-      ASSERT_EQ(b.Write("new", 3), 0);
+      OutputFile asc, prj;
+      ASSERT_EQ(OpenPair(Path(), PrjPath(), asc, prj), "");
       std::filesystem::remove(Path());
       std::filesystem::create_directory(Path());
-      EXPECT_EQ(CommitTogether({&a, &b}), 5);
+      EXPECT_EQ(CommitTogether({&prj, &asc}), 5);
     }
-    const Names left = older_first ? Names{"result.asc", "result.prj"} : Names{"result.asc"};
+    const Names left = older_prj ? Names{"result.asc", "result.prj"} : Names{"result.asc"};
     EXPECT_EQ(ListDirectory(dir.path()), left);
-    if (older_first) {
-      EXPECT_EQ(ReadFile(first), "old prj");
+    if (older_prj) {
+      EXPECT_EQ(ReadFile(PrjPath()), "old prj");
     }
   }
   std::filesystem::remove_all(Path());
   WriteFile(Path(), "old");
-  OutputFile a, b;
-  ASSERT_EQ(b.Open(Path()), 0);
-  ASSERT_EQ(a.OpenBeside(first, b), 0);
-  ASSERT_EQ(a.Write("new prj", 7), 0);
-  ASSERT_EQ(b.Write("new", 3), 0);
-  ASSERT_EQ(CommitTogether({&a, &b}), 0);
-  EXPECT_EQ(ReadFile(first), "new prj");
+  OutputFile asc, prj;
+  ASSERT_EQ(OpenPair(Path(), PrjPath(), asc, prj), "");
+  ASSERT_EQ(CommitTogether({&prj, &asc}), 0);
+  EXPECT_EQ(ReadFile(PrjPath()), "new prj");
   EXPECT_EQ(ReadFile(Path()), "new");
   EXPECT_EQ(ListDirectory(dir.path()), (Names{"result.asc", "result.prj"}));
 }
@@ -224,20 +225,18 @@ TEST_F(OutputFileTest, PlantedFileInAStickyDirectory) {
 // A file system whose rename takes no flags (EINVAL): plain renames still commit, over an older
 // file and into a free name.
 TEST_F(OutputFileTest, RenameWithoutFlagsStillCommits) {
-  const std::string first = dir.path() + "result.prj";
   WriteFile(Path(), "old");
   const auto child = test::RunInChild([&] {
     const std::string why = Refuse(SYS_renameat2, 4, RENAME_EXCHANGE | RENAME_NOREPLACE, EINVAL);
     if (!why.empty()) return test::SkipReport(why);
-    OutputFile a, b;
-    if (b.Open(Path()) != 0 || a.OpenBeside(first, b) != 0) return std::string("open failed");
-    if (a.Write("new prj", 7) != 0 || b.Write("new", 3) != 0) return std::string("write failed");
-    return std::to_string(CommitTogether({&a, &b}));
+    OutputFile asc, prj;
+    const std::string failed = OpenPair(Path(), PrjPath(), asc, prj);
+    return failed.empty() ? std::to_string(CommitTogether({&prj, &asc})) : failed;
   });
   if (test::IsSkip(child.report)) GTEST_SKIP() << child.report;
   EXPECT_EQ(child.report, "0");
   EXPECT_EQ(ReadFile(Path()), "new");
-  EXPECT_EQ(ReadFile(first), "new prj");
+  EXPECT_EQ(ReadFile(PrjPath()), "new prj");
   EXPECT_EQ(ListDirectory(dir.path()), (Names{"result.asc", "result.prj"}));
 }
 
