@@ -7,12 +7,11 @@
 #include <cerrno>
 
 #include "platform/os_error.h"
+#include "platform/paths.h"
 
 namespace rwpm {
 
 namespace {
-
-bool HoldsNul(const std::string& path) { return path.find('\0') != std::string::npos; }
 
 // Linux says ENOENT both for a missing file and for a missing directory on its path; the
 // program's users know the second as "path not found", the code it has when a result directory

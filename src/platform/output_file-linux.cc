@@ -33,6 +33,7 @@
 #include <cstring>
 
 #include "platform/os_error.h"
+#include "platform/paths.h"
 
 namespace rwpm {
 
@@ -246,8 +247,7 @@ int InspectOlder(const OutputFileState& s, Older& older) {
 
 int32_t OpenFile(OutputFileState& s, const std::string& path, const OutputFileState* like) {
   Discard(s);
-  // The system takes a path up to its first NUL; the rest would silently name another file.
-  if (path.find('\0') != std::string::npos) return IoCodeInvalidName();
+  if (HoldsNul(path)) return IoCodeInvalidName();
 
   const size_t slash = path.rfind('/');
   const std::string directory =

@@ -14,4 +14,9 @@ char DirectorySeparator();
 /// result file's name counts: bytes on Linux, UTF-16 characters on Windows.
 size_t PathLength(const std::string& path);
 
+/// Whether `path` holds a NUL byte. The system takes a path only up to its first NUL, so the rest
+/// would silently name another file: such a path is an invalid name (IoCodeInvalidName) and names
+/// no file that exists.
+inline bool HoldsNul(const std::string& path) { return path.find('\0') != std::string::npos; }
+
 }  // namespace rwpm

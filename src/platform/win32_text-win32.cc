@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "platform/os_error.h"
+#include "platform/paths.h"
 
 namespace rwpm::win32 {
 namespace {
@@ -52,7 +53,7 @@ std::string WideToUtf8(std::wstring_view wide) {
 }
 
 int32_t WidePath(const std::string& path, std::wstring& wide) {
-  if (path.find('\0') != std::string::npos || !Utf8ToWide(path, wide)) return IoCodeInvalidName();
+  if (HoldsNul(path) || !Utf8ToWide(path, wide)) return IoCodeInvalidName();
   return 0;
 }
 
