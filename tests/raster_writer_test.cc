@@ -368,7 +368,7 @@ TEST_F(ResultProgramTest, FailuresLeaveTheDirectoryAsItWas) {
        "EInOutError: Dateizugriff verweigert\r\n"},
       {"zero days", 0, dir.path() + "old/", "EInvalidOp: Ungültige Gleitkommaoperation\r\n",
        kZeroDaysName},
-      // The file is opened before the first cell is divided, as it always was.
+      // The file is opened before the first cell is divided: the missing directory fails first.
       {"zero days into a missing directory", 0, missing, "EInOutError: Ungültiger Dateiname - \r\n",
        kZeroDaysName},
   };
