@@ -2,8 +2,9 @@
 //   DecodeAndAdd: the cell words of one real file held in memory, added into the sum grid
 //                 (the folding of the 16-bit counters included, as often as this file's values
 //                 call for it), with the baseline loop and with the AVX2 one.
-//   AddRwFile:    the same file read from the page cache through AddRwFile: open, two reads,
-//                 the search for the header's end, the decoding, close.
+//   AddRwFile:    the same file read from the page cache through AddHourFile: open, the read
+//                 of its first page that tells its content, two reads, the search for the
+//                 header's end, the decoding, close.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -15,9 +16,7 @@
 #include <unistd.h>
 
 #include "cell_words.h"
-#include "console.h"
-#include "null_console_io.h"
-#include "rw_file.h"
+#include "hours/hour_content.h"
 #include "sum_grid.h"
 
 namespace rwpm {
@@ -70,11 +69,9 @@ void AddRwFileFromPageCache(benchmark::State& state) {
     state.SkipWithError("cannot write the test file");
     return;
   }
-  NullConsoleIo io;
-  Console con(io, ConsoleEncoding::Utf8());
-  RwFileBuffer buffer;
+  auto readers = std::make_unique<HourReaders>();
   auto Summe = std::make_unique<SumGrid>();
-  for (auto _ : state) AddRwFile(path, *Summe, con, buffer);
+  for (auto _ : state) AddHourFile(path, *readers, *Summe);
   uint64_t row[SumGrid::kColumns];
   Summe->RowTotals(1, row);
   benchmark::DoNotOptimize(row[0]);

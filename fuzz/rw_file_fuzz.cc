@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "cell_words.h"
-#include "console.h"
 #include "failure.h"
 #include "fuzz_console.h"
+#include "hours/content.h"
+#include "hours/hour_content.h"
 #include "radar_unit_1.h"
-#include "rw_file.h"
 #include "sum_grid.h"
 
 namespace {
@@ -43,6 +43,10 @@ std::string FileBytes(const uint8_t* data, size_t size) {
       file.resize(whole - std::min(cut, kDataBytes));
     }
   }
+  // Bytes that begin like a compressed file or HDF5 would be read as such (the archive target
+  // covers those): one more header byte keeps them a plain RW file.
+  const Content content = DetectContent(reinterpret_cast<const unsigned char*>(file.data()), file.size());
+  if (content != Content::kRw && content != Content::kTar) file.insert(0, 1, 'H');
   return file;
 }
 
@@ -86,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   static const int memfd = memfd_create("rw_file_fuzz", 0);
   static SumGrid* const Summe = new SumGrid;
-  static RwFileBuffer* const buffer = new RwFileBuffer;
+  static HourReaders* const readers = new HourReaders;
   static std::vector<uint64_t>* const expected = new std::vector<uint64_t>(SumGrid::kCells);
 
   const std::string file = FileBytes(data, size);
@@ -107,12 +111,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   Summe->Clear();
-  FuzzConsoleIo io("", 1, 0, 0);
-  Console con(io, ConsoleEncoding::Utf8());
   int32_t code = 0;
   int calls = 0;
   try {
-    for (; calls < repeats; ++calls) AddRwFile(DateiName, *Summe, con, *buffer);
+    for (; calls < repeats; ++calls) AddHourFile(DateiName, *readers, *Summe);
   } catch (const EInOutError& e) {
     code = e.ErrorCode;
     ++calls;
@@ -121,9 +123,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A short file fails at its first call, as the walk would end there.
   const int32_t expected_code = complete ? 0 : io_code::kReadPastEnd;
   if (code != expected_code) Mismatch("code", std::to_string(expected_code), std::to_string(code));
-  std::string lines;
-  for (int i = 0; i < (complete ? repeats : 1); ++i) lines += DateiName + "\r\n";
-  if (io.out != lines) Mismatch("console", lines, io.out);
+  const int expected_calls = complete ? repeats : 1;
+  if (calls != expected_calls) {
+    Mismatch("calls", std::to_string(expected_calls), std::to_string(calls));
+  }
   std::vector<uint64_t> totals(SumGrid::kCells);
   for (int y = 1; y <= SumGrid::kRows; ++y) {
     Summe->RowTotals(y, totals.data() + static_cast<size_t>(y - 1) * SumGrid::kColumns);

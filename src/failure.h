@@ -69,9 +69,12 @@ constexpr int32_t kFileNotFound = 2;
 constexpr int32_t kPathNotFound = 3;  // also: a file name longer than 259 characters
 constexpr int32_t kTooManyOpenFiles = 4;
 constexpr int32_t kAccessDenied = 5;
+constexpr int32_t kDataError = 23;     // compressed data that is damaged or cut short
+constexpr int32_t kNotSupported = 50;  // content of a form that this build can't read
 constexpr int32_t kReadPastEnd = 100;
 constexpr int32_t kOutOfMemory = 101;
 constexpr int32_t kInvalidNumber = 106;
+constexpr int32_t kFileCorrupt = 1392;  // an archive whose framing is damaged or cut short
 }  // namespace io_code
 
 /// The German message for an I/O code; codes without a text of their own give "E/A-Fehler <code>".

@@ -4,7 +4,6 @@
 #include <new>
 
 #include "failure.h"
-#include "platform/input_file.h"
 
 namespace rwpm {
 
@@ -30,13 +29,7 @@ RwFileBuffer::RwFileBuffer()
 // (the page faults and the unmapping cost more than the copy saves), and a file that another
 // program shortens while it is mapped would end the run by SIGBUS. Reading in chunks small enough
 // to stay in the L2 cache gained nothing either.
-void AddRwFile(const std::string& DateiName, SumGrid& Summe, Console& con, RwFileBuffer& buffer) {
-  con.Line(Native{DateiName});
-
-  InputFile f;
-  IoCheck(f.Open(DateiName));
-  f.HintSequential();
-
+void AddRwFile(ByteSource& f, SumGrid& Summe, RwFileBuffer& buffer) {
   // The header: a read that may hold all of it or none, then the search for its last byte. Until
   // a byte 3 has been seen the data area ends at least kDataBytes + 1 bytes further on, so a read
   // of that size never passes it. A header longer than one read is dropped read by read.
@@ -62,7 +55,6 @@ void AddRwFile(const std::string& DateiName, SumGrid& Summe, Console& con, RwFil
   // A file that ends within the data area still adds the cells before the word where it ends.
   AddCellWords(data, have / 2, Summe);
   if (have < kDataBytes) IoCheck(io_code::kReadPastEnd);
-  IoCheck(f.Close());
 }
 
 }  // namespace rwpm

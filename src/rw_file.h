@@ -1,12 +1,11 @@
-// Adding one hourly RW composite file into the sum grid.
+// Adding the bytes of one hourly RW composite file into the sum grid.
 #pragma once
 
 #include <memory>
 #include <new>
-#include <string>
 
+#include "byte_source.h"
 #include "cell_words.h"
-#include "console.h"
 #include "sum_grid.h"
 
 namespace rwpm {
@@ -30,12 +29,11 @@ class RwFileBuffer {
   std::unique_ptr<unsigned char[], Free> bytes_;
 };
 
-/// Prints `DateiName` as a line of its own, then adds the file's usable cells into Summe. The
-/// file is a header of any bytes up to and including the first byte 3, then the data area of
-/// cell words (cell_words.h); nothing after the data area is read. Raises EInOutError: code 100
-/// when the file ends before its byte 3 (nothing is added) or within the data area (the cells
-/// before the word where it ends have been added); the system's code when the file can't be
-/// opened, read or closed; the code of an invalid name when the path holds a NUL byte.
-void AddRwFile(const std::string& DateiName, SumGrid& Summe, Console& con, RwFileBuffer& buffer);
+/// Adds the usable cells of the RW file that `f` holds into Summe. The file is a header of any
+/// bytes up to and including the first byte 3, then the data area of cell words (cell_words.h);
+/// nothing after the data area is read. Raises EInOutError: code 100 when the bytes end before
+/// their byte 3 (nothing is added) or within the data area (the cells before the word where they
+/// end have been added); the code of a failed read.
+void AddRwFile(ByteSource& f, SumGrid& Summe, RwFileBuffer& buffer);
 
 }  // namespace rwpm

@@ -1,4 +1,5 @@
 #include "rw_file.h"
+#include "hours/hour_content.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -14,7 +15,6 @@
 #include "cell_words.h"
 #include "failure.h"
 #include "radar_unit_1.h"
-#include "support/fake_console.h"
 #include "support/program.h"
 #include "support/rw_files.h"
 #include "support/sum_totals.h"
@@ -23,7 +23,6 @@
 namespace rwpm {
 namespace {
 
-using test::FakeConsoleIo;
 using test::MakeRwFile;
 using test::TempDir;
 using test::WriteFile;
@@ -33,7 +32,7 @@ class RwFileTest : public testing::Test {
   // Adds the file at `path`; returns the I/O code it failed with, or 0.
   int32_t Add(const std::string& path) {
     try {
-      AddRwFile(path, *Summe, con, buffer);
+      AddHourFile(path, *readers, *Summe);
     } catch (const EInOutError& e) {
       return e.ErrorCode;
     }
@@ -50,9 +49,7 @@ class RwFileTest : public testing::Test {
 
   TempDir dir;
   const std::string path = dir.path() + "rw";
-  FakeConsoleIo io{""};
-  Console con{io, ConsoleEncoding::Utf8()};
-  RwFileBuffer buffer;
+  std::unique_ptr<HourReaders> readers = std::make_unique<HourReaders>();
   std::unique_ptr<SumGrid> Summe = std::make_unique<SumGrid>();
 };
 
@@ -69,11 +66,9 @@ TEST_F(RwFileTest, RealFilesCellByCell) {
     ASSERT_EQ(bytes.find('\3') + 1, f.header);
     ASSERT_GE(bytes.size(), f.header + kDataBytes);
     Summe->Clear();
-    io.out.clear();
     const std::string file = dir.path() + f.name;
     WriteFile(file, bytes);
     ASSERT_EQ(Add(file), 0);
-    EXPECT_EQ(io.out, file + "\r\n");
     EXPECT_EQ(Sum(), f.total);
     const auto& totals = test::AllTotals(*Summe);
     for (size_t i = 0; i < SumGrid::kCells; ++i) {
@@ -129,9 +124,7 @@ TEST_F(RwFileTest, FilesThatEndTooEarly) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Summe->Clear();
-    io.out.clear();
     EXPECT_EQ(AddBytes(c.bytes), io_code::kReadPastEnd);
-    EXPECT_EQ(io.out, path + "\r\n");
     EXPECT_EQ(Sum(), c.added);
   }
   EXPECT_EQ(test::TotalAt(*Summe, 900, 900), 0u);  // the last word, whose high byte is missing
@@ -213,17 +206,8 @@ TEST_F(RwFileTest, FilesThatCannotBeRead) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    io.out.clear();
     EXPECT_EQ(Add(c.path), c.code);
-    EXPECT_EQ(io.out, c.path + "\r\n");
   }
-  EXPECT_EQ(Sum(), 0u);
-}
-
-TEST_F(RwFileTest, ConsoleFailureComesBeforeTheFile) {
-  WriteFile(path, MakeRwFile("\3", {1}));
-  io.write_error = 112;
-  EXPECT_EQ(Add(path), 112);
   EXPECT_EQ(Sum(), 0u);
 }
 

@@ -153,13 +153,19 @@ TEST_F(WalkTest, AFailingFileEndsTheWalk) {
                         HourFile("2016/06/", "16060101", 50) + "\r\n");
 }
 
-TEST_F(WalkTest, MissingHourLineThatCannotBeWritten) {
-  io.write_error = 112;
-  try {
-    Walk(2016, 6, 1, 1);
-    ADD_FAILURE() << "no failure";
-  } catch (const EInOutError& e) {
-    EXPECT_EQ(e.ErrorCode, 112);
+// The line of an hour, found or missing, is written before its file is read.
+TEST_F(WalkTest, HourLineThatCannotBeWritten) {
+  for (bool found : {false, true}) {
+    SCOPED_TRACE(found);
+    if (found) MakeFile(HourFile("2016/06/", "16060100", 50), 1);
+    io.write_error = 112;
+    try {
+      Walk(2016, 6, 1, 1);
+      ADD_FAILURE() << "no failure";
+    } catch (const EInOutError& e) {
+      EXPECT_EQ(e.ErrorCode, 112);
+    }
+    EXPECT_EQ(run->Summe.Total(1, 1), 0u);
   }
 }
 

@@ -11,7 +11,7 @@
 #include "failure.h"
 #include "platform/console_encoding.h"
 #include "raster_writer.h"
-#include "rw_file.h"
+#include "hours/hour_content.h"
 #include "run_data.h"
 #include "support/fake_console.h"
 #include "support/program.h"
@@ -34,10 +34,8 @@ std::string Hour(int h) { return (h < 10 ? "0" : "") + std::to_string(h); }
 // The result file that the RW files give for a period of `days` days, worked out in this process.
 std::string ExpectedResult(const std::vector<std::string>& files, int32_t days) {
   auto Summe = std::make_unique<SumGrid>();
-  test::FakeConsoleIo io("");
-  Console con(io, ConsoleEncoding::Utf8());
-  RwFileBuffer buffer;
-  for (const std::string& rw : files) AddRwFile(rw, *Summe, con, buffer);
+  auto readers = std::make_unique<HourReaders>();
+  for (const std::string& rw : files) AddHourFile(rw, *readers, *Summe);
   std::string bytes;
   FormatRaster(*Summe, days, [&bytes](const char* data, size_t size) {
     bytes.append(data, size);

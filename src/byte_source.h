@@ -1,0 +1,18 @@
+// The bytes of one stream, read strictly in order: a file, an inflated file, an archive member.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace rwpm {
+
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  /// Reads the next bytes into `buffer` until `capacity` bytes came or the stream ended; `got`
+  /// says how many came, so fewer than `capacity` means the end. Returns 0 or the I/O code of the
+  /// failure (the bytes before it may have come).
+  virtual int32_t Read(unsigned char* buffer, size_t capacity, size_t& got) = 0;
+};
+
+}  // namespace rwpm

@@ -1,0 +1,121 @@
+#include "hours/bzip2_source.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "failure.h"
+
+#if RWPM_READS_BZIP2
+#include <bzlib.h>
+#endif
+
+namespace rwpm {
+
+namespace {
+
+constexpr size_t kInputBytes = 256 * 1024;
+
+}  // namespace
+
+#if RWPM_READS_BZIP2
+
+struct Bzip2Source::State {
+  bz_stream stream;
+  bool open = false;
+};
+
+bool Bzip2Source::Available() { return true; }
+
+Bzip2Source::Bzip2Source() : state_(std::make_unique<State>()), input_(kInputBytes) {}
+Bzip2Source::~Bzip2Source() { End(); }
+
+void Bzip2Source::End() {
+  if (state_->open) BZ2_bzDecompressEnd(&state_->stream);
+  state_->open = false;
+}
+
+int32_t Bzip2Source::Begin() {
+  End();
+  bz_stream& s = state_->stream;
+  std::memset(&s, 0, sizeof s);
+  if (BZ2_bzDecompressInit(&s, 0, 0) != BZ_OK) return io_code::kOutOfMemory;
+  state_->open = true;
+  return 0;
+}
+
+void Bzip2Source::Start(ByteSource& in) {
+  End();
+  in_ = &in;
+  input_ended_ = false;
+  done_ = false;
+  state_->stream.avail_in = 0;
+}
+
+int32_t Bzip2Source::Refill() {
+  size_t n = 0;
+  const int32_t code = in_->Read(input_.data(), input_.size(), n);
+  input_ended_ = n < input_.size() || code != 0;
+  state_->stream.next_in = reinterpret_cast<char*>(input_.data());
+  state_->stream.avail_in = static_cast<unsigned>(n);
+  return code;
+}
+
+int32_t Bzip2Source::Read(unsigned char* buffer, size_t capacity, size_t& got) {
+  got = 0;
+  if (!state_->open && !done_) {
+    if (const int32_t code = Begin()) return code;
+  }
+  bz_stream& s = state_->stream;
+  while (got < capacity && !done_) {
+    if (s.avail_in == 0 && !input_ended_) {
+      if (const int32_t code = Refill()) return code;
+    }
+    s.next_out = reinterpret_cast<char*>(buffer + got);
+    s.avail_out = static_cast<unsigned>(
+        std::min<size_t>(capacity - got, std::numeric_limits<unsigned>::max()));
+    const unsigned room = s.avail_out;
+    const int r = BZ2_bzDecompress(&s);
+    got += room - s.avail_out;
+    if (r == BZ_MEM_ERROR) return io_code::kOutOfMemory;
+    if (r != BZ_OK && r != BZ_STREAM_END) return io_code::kDataError;
+    if (r == BZ_STREAM_END) {
+      // Another stream may follow, as parallel bzip2 writes them.
+      if (s.avail_in == 0 && !input_ended_) {
+        if (const int32_t code = Refill()) return code;
+      }
+      if (s.avail_in >= 3 && std::memcmp(s.next_in, "BZh", 3) == 0) {
+        char* const next = s.next_in;
+        const unsigned avail = s.avail_in;
+        if (const int32_t code = Begin()) return code;
+        s.next_in = next;
+        s.avail_in = avail;
+      } else {
+        End();
+        done_ = true;
+      }
+    } else if (s.avail_in == 0 && input_ended_ && s.avail_out > 0) {
+      return io_code::kDataError;  // the stream ends within a block
+    }
+  }
+  return 0;
+}
+
+#else
+
+struct Bzip2Source::State {};
+bool Bzip2Source::Available() { return false; }
+Bzip2Source::Bzip2Source() : state_(std::make_unique<State>()) {}
+Bzip2Source::~Bzip2Source() = default;
+void Bzip2Source::End() {}
+int32_t Bzip2Source::Begin() { return io_code::kNotSupported; }
+void Bzip2Source::Start(ByteSource& in) { in_ = &in; }
+int32_t Bzip2Source::Refill() { return io_code::kNotSupported; }
+int32_t Bzip2Source::Read(unsigned char*, size_t, size_t& got) {
+  got = 0;
+  return io_code::kNotSupported;
+}
+
+#endif
+
+}  // namespace rwpm

@@ -1,0 +1,45 @@
+// The decompressed bytes of a bzip2 stream (libbz2), one stream after another as bzip2 -dc gives
+// them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "byte_source.h"
+
+namespace rwpm {
+
+class Bzip2Source final : public ByteSource {
+ public:
+  Bzip2Source();
+  ~Bzip2Source() override;
+  Bzip2Source(const Bzip2Source&) = delete;
+  Bzip2Source& operator=(const Bzip2Source&) = delete;
+
+  /// Starts over on the bzip2 stream `in`, from its first byte.
+  void Start(ByteSource& in);
+
+  /// Fails with code 23 when the stream is damaged or ends before its last stream does, 101 when
+  /// the decompressor gets no memory, or with the code of a failed read of `in`. What follows the
+  /// last stream unless it is another stream is never read.
+  int32_t Read(unsigned char* buffer, size_t capacity, size_t& got) override;
+
+  /// False in a build without libbz2: Read then fails with code 50.
+  static bool Available();
+
+ private:
+  struct State;
+  int32_t Refill();
+  int32_t Begin();
+  void End();
+
+  ByteSource* in_ = nullptr;
+  std::unique_ptr<State> state_;
+  std::vector<unsigned char> input_;
+  bool input_ended_ = false;
+  bool done_ = false;
+};
+
+}  // namespace rwpm

@@ -1,0 +1,23 @@
+// What a file or an archive member holds, told by its first bytes, never by its name.
+#pragma once
+
+#include <cstddef>
+
+namespace rwpm {
+
+enum class Content {
+  kRw,     // anything else: taken for the bytes of an RW file
+  kGzip,   // 1F 8B
+  kBzip2,  // "BZh"
+  kTar,    // "ustar" at offset 257 (POSIX and GNU tar)
+  kHdf5,   // 89 48 44 46 0D 0A 1A 0A
+};
+
+/// The bytes needed to tell every kind apart.
+constexpr size_t kContentHead = 262;
+
+/// The kind of content whose first `size` bytes are at `head` (fewer than kContentHead only when
+/// the content is that short).
+Content DetectContent(const unsigned char* head, size_t size);
+
+}  // namespace rwpm

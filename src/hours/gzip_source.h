@@ -1,0 +1,44 @@
+// The inflated bytes of a gzip stream (ISA-L's inflater), one member after another as gzip -dc
+// gives them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "byte_source.h"
+
+struct inflate_state;
+
+namespace rwpm {
+
+class GzipSource final : public ByteSource {
+ public:
+  GzipSource();
+  ~GzipSource() override;
+  GzipSource(const GzipSource&) = delete;
+  GzipSource& operator=(const GzipSource&) = delete;
+
+  /// Starts over on the gzip stream `in`, from its first byte.
+  void Start(ByteSource& in);
+
+  /// Fails with code 23 when the stream is damaged or ends before its last member does, or with
+  /// the code of a failed read of `in`. What follows the last member unless it is another member
+  /// is never read.
+  int32_t Read(unsigned char* buffer, size_t capacity, size_t& got) override;
+
+  /// False in a build without an inflater: Read then fails with code 50.
+  static bool Available();
+
+ private:
+  int32_t Refill();
+
+  ByteSource* in_ = nullptr;
+  std::unique_ptr<inflate_state> state_;
+  std::vector<unsigned char> input_;
+  bool input_ended_ = false;
+  bool done_ = false;
+};
+
+}  // namespace rwpm

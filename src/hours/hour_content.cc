@@ -1,0 +1,57 @@
+#include "hours/hour_content.h"
+
+#include "failure.h"
+#include "hours/content.h"
+#include "hours/peeked_source.h"
+#include "platform/input_file.h"
+
+namespace rwpm {
+
+namespace {
+
+class FileSource final : public ByteSource {
+ public:
+  explicit FileSource(InputFile& f) : f_(f) {}
+  int32_t Read(unsigned char* buffer, size_t capacity, size_t& got) override {
+    return f_.Read(buffer, capacity, got);
+  }
+
+ private:
+  InputFile& f_;
+};
+
+}  // namespace
+
+void AddHourContent(ByteSource& in, HourReaders& readers, SumGrid& Summe) {
+  PeekedSource peeked(in);
+  IoCheck(peeked.Peek());
+  switch (DetectContent(peeked.head(), peeked.head_size())) {
+    case Content::kGzip:
+      readers.gzip.Start(peeked);
+      AddRwFile(readers.gzip, Summe, readers.buffer);
+      break;
+    case Content::kBzip2:
+      readers.bzip2.Start(peeked);
+      AddRwFile(readers.bzip2, Summe, readers.buffer);
+      break;
+    case Content::kHdf5:
+      // The HDF5 hours' reader takes over here; until then such an hour can't be read.
+      IoCheck(io_code::kNotSupported);
+      break;
+    case Content::kTar:  // an hour's name never holds an archive: its bytes are taken as they are
+    case Content::kRw:
+      AddRwFile(peeked, Summe, readers.buffer);
+      break;
+  }
+}
+
+void AddHourFile(const std::string& path, HourReaders& readers, SumGrid& Summe) {
+  InputFile f;
+  IoCheck(f.Open(path));
+  f.HintSequential();
+  FileSource source(f);
+  AddHourContent(source, readers, Summe);
+  IoCheck(f.Close());
+}
+
+}  // namespace rwpm

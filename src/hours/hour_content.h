@@ -1,0 +1,31 @@
+// Turning what an hour's file or archive member holds into the bytes of one RW file, by its
+// content: plain, gzip or bzip2.
+#pragma once
+
+#include <string>
+
+#include "byte_source.h"
+#include "hours/bzip2_source.h"
+#include "hours/gzip_source.h"
+#include "rw_file.h"
+#include "sum_grid.h"
+
+namespace rwpm {
+
+/// The decompressors of a run's hours, made once and started on each hour that needs one.
+struct HourReaders {
+  GzipSource gzip;
+  Bzip2Source bzip2;
+  RwFileBuffer buffer;
+};
+
+/// Adds the RW file that `in` holds, plain or compressed once with gzip or bzip2 (told by its
+/// first bytes), into Summe. Raises what AddRwFile raises, 23 for damaged compressed data, 50 for
+/// content that this build can't read (HDF5, or a compression without its library).
+void AddHourContent(ByteSource& in, HourReaders& readers, SumGrid& Summe);
+
+/// AddHourContent for the file at `path`; raises also the codes of its open and close, the code
+/// of an invalid name when the path holds a NUL byte.
+void AddHourFile(const std::string& path, HourReaders& readers, SumGrid& Summe);
+
+}  // namespace rwpm
