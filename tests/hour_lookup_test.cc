@@ -14,6 +14,7 @@
 #include "support/fake_console.h"
 #include "support/rw_files.h"
 #include "support/shell.h"
+#include "support/sum_totals.h"
 #include "support/temp_dir.h"
 #include "walk.h"
 
@@ -96,8 +97,8 @@ TEST_F(HourLookupTest, TheFirstFormThatExistsCounts) {
       marker = static_cast<uint16_t>(marker * 2);
     }
     EXPECT_EQ(Hour0(), std::make_pair(root + c.line, 0));
-    EXPECT_EQ(run->Summe.Total(1, 1), expected);
-    EXPECT_EQ(run->Summe.Total(2, 1), 7u);
+    EXPECT_EQ(test::TotalAt(run->Summe, 1, 1), expected);
+    EXPECT_EQ(test::TotalAt(run->Summe, 2, 1), 7u);
   }
 }
 
@@ -109,7 +110,7 @@ TEST_F(HourLookupTest, ContentDecides) {
   const struct {
     const char* what;
     std::string file;     // the name the hour is found under
-    std::string command;  // makes it from the RW file written at `plain`
+    std::string command;  // makes it from the RW file written at `plain`, named P
     int32_t code;
   } cases[] = {
       {"plain name holding gzip data", plain, "gzip -c P > P.tmp && mv P.tmp P", 0},
@@ -139,15 +140,16 @@ TEST_F(HourLookupTest, ContentDecides) {
     std::filesystem::remove_all(root + "2016");
     test::WriteFile(plain, rw);
     std::string command = c.command;
-    for (size_t at; (at = command.find('P')) != std::string::npos;) {
+    for (size_t at = 0; (at = command.find('P', at)) != std::string::npos;) {
       command.replace(at, 1, Quoted(plain));
+      at += Quoted(plain).size();
     }
     Shell("cd / && " + command);
     const auto [line, code] = Hour0();
     EXPECT_EQ(line, c.file);
     EXPECT_EQ(code, c.code);
     if (c.code == 0) {
-      EXPECT_EQ(run->Summe.Total(1, 1) + run->Summe.Total(2, 1), 12u);
+      EXPECT_EQ(test::TotalAt(run->Summe, 1, 1) + test::TotalAt(run->Summe, 2, 1), 12u);
     }
   }
 }

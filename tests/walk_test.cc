@@ -165,7 +165,7 @@ TEST_F(WalkTest, HourLineThatCannotBeWritten) {
     } catch (const EInOutError& e) {
       EXPECT_EQ(e.ErrorCode, 112);
     }
-    EXPECT_EQ(run->Summe.Total(1, 1), 0u);
+    EXPECT_EQ(test::TotalAt(run->Summe, 1, 1), 0u);
   }
 }
 
