@@ -8,7 +8,8 @@
 
 namespace rwpm::test {
 
-/// The bytes of a real RW file of the sample data (tests/data), unpacked; `name` is given without ".gz".
+/// The bytes of a real RW file of the sample data (tests/data), as the build unpacked it; `name`
+/// is given without ".gz".
 std::string RealRwFile(const std::string& name);
 
 /// An RW file: `header` (which should end with its first byte 3), a data area whose first cells

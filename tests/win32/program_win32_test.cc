@@ -15,6 +15,7 @@
 #include "run_data.h"
 #include "support/fake_console.h"
 #include "support/program.h"
+#include "support/rw_files.h"
 #include "support/temp_dir.h"
 #include "support/win32_files.h"
 
@@ -52,8 +53,8 @@ TEST(WindowsProgram, ExampleRunInTheAnsiCodePage) {
   const std::string out = dir.path() + "M\xc3\xbcller\\f\xc3\xbcr\\";
   const std::string found = root + "2016\\06\\raa01-rw_10000-1606010050-dwd---bin";
   const std::string only45 = root + "2016\\06\\raa01-rw_10000-1606021345-dwd---bin";
-  test::WriteFile(found, test::RealRwFileBytes(kRealFile));
-  test::WriteFile(only45, test::RealRwFileBytes(kRealFile));
+  test::WriteFile(found, test::RealRwFile(kRealFile));
+  test::WriteFile(only45, test::RealRwFile(kRealFile));
   test::MakeDirectories(out);
 
   const auto r = RunProgram(InAnsiCodePage(Answers(2016, 6, 1, 2016, 6, 3, root, out)));

@@ -14,19 +14,6 @@ foreach(name ${RWPM_PORTABLE_TESTS})
 endforeach()
 list(APPEND RWPM_TEST_SOURCES ${RWPM_WIN32_TESTS})
 
-# The real RW files, unpacked on the build host: the tests under wine have no gzip to call.
-set(RWPM_TEST_DATA ${CMAKE_CURRENT_BINARY_DIR}/data)
-set(RWPM_TEST_DATA_OUTPUTS)
-foreach(name raa01-rw_10000-1408030950-dwd---bin raa01-rw_10000-1408102050-dwd---bin)
-  add_custom_command(
-    OUTPUT ${RWPM_TEST_DATA}/${name}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${RWPM_TEST_DATA}
-    COMMAND sh -c "gzip -dc '${CMAKE_SOURCE_DIR}/tests/data/${name}.gz' > '${RWPM_TEST_DATA}/${name}'"
-    VERBATIM)
-  list(APPEND RWPM_TEST_DATA_OUTPUTS ${RWPM_TEST_DATA}/${name})
-endforeach()
-add_custom_target(rwpm_test_data ALL DEPENDS ${RWPM_TEST_DATA_OUTPUTS})
-
 file(GLOB RWPM_WIN32_SUPPORT CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/win32/support/*.cc)
 add_library(rwpm_test_support STATIC ${CMAKE_CURRENT_SOURCE_DIR}/support/rw_files.cc
             ${CMAKE_CURRENT_SOURCE_DIR}/support/sum_totals.cc

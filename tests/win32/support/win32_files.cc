@@ -8,7 +8,6 @@
 #include <stdexcept>
 
 #include "platform/win32_text.h"
-#include "support/temp_dir.h"
 
 namespace rwpm::test {
 
@@ -22,10 +21,6 @@ void MakeDirectories(const std::string& path) {
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(Wide(path)), ec);
   if (ec) throw std::runtime_error("cannot make " + path + ": " + ec.message());
-}
-
-std::string RealRwFileBytes(const std::string& name) {
-  return ReadFile(RWPM_TEST_DATA "/" + name);
 }
 
 std::string InAnsiCodePage(const std::string& utf8) {

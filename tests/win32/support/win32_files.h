@@ -1,4 +1,4 @@
-// Windows helpers of the tests: wide paths, the real RW files, the user's region and code page.
+// Windows helpers of the tests: wide paths, the user's region and code page.
 #pragma once
 
 #include <string>
@@ -10,9 +10,6 @@ std::wstring Wide(const std::string& utf8);
 
 /// Makes a directory and every missing parent; throws when it can't.
 void MakeDirectories(const std::string& path);
-
-/// The bytes of a real RW file of the sample data (tests/data) (`name` without ".gz"), unpacked at build time.
-std::string RealRwFileBytes(const std::string& name);
 
 /// UTF-8 text in the system's ANSI code page, as a redirected standard output shows it.
 std::string InAnsiCodePage(const std::string& utf8);
