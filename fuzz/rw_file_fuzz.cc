@@ -3,8 +3,12 @@
 //
 // Input: byte 0 picks the file's shape: bit 0 pads the rest to a whole data area after its first
 // byte 3 (with the rest's bytes over and over), less byte 1 bytes; bit 1 puts a header of more
-// than one read (no byte 3 in it) in front. Byte 2 says how often the file is added (1, 2 or 17
-// times, the last crossing the sum grid's fold of its 16-bit passes). The rest is the file.
+// than one read (no byte 3 in it) in front; bit 2 asks for every cell of the grid to be checked.
+// Without it only three rows are: the first, the one that holds the file's last whole cell word
+// and the one after it, where a loop that stopped short or ran on would show first; an input
+// then costs little more than its file's reading and adding. Byte 2 says how often the file is
+// added (1, 2 or 17 times, the last crossing the sum grid's fold of its 16-bit passes). The rest
+// is the file.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -26,6 +30,7 @@ namespace {
 
 using namespace rwpm;
 using namespace rwpm::fuzz;
+
 std::string FileBytes(const uint8_t* data, size_t size) {
   const uint8_t shape = data[0];
   const size_t cut = data[1];
@@ -54,23 +59,45 @@ std::string FileBytes(const uint8_t* data, size_t size) {
 // two thirds of its time and tell it nothing about the program.
 #define RWPM_NO_COVERAGE __attribute__((no_sanitize("coverage")))
 
-RWPM_NO_COVERAGE void ExpectedTotals(const std::string& file, size_t begin, size_t words,
-                                     uint64_t times, const std::vector<uint32_t>& word_value,
-                                     std::vector<uint64_t>& expected) {
-  for (size_t i = 0; i < words; ++i) {
-    const auto r1 = static_cast<uint8_t>(file[begin + 2 * i]);
-    const auto r2 = static_cast<uint8_t>(file[begin + 2 * i + 1]);
-    expected[i] = word_value[r1 | r2 << 8] * times;
+// The rows to check: every one, or the first, the one of the last whole word and the next.
+std::vector<int> CheckedRows(bool every_row, size_t words) {
+  std::vector<int> rows;
+  if (every_row) {
+    for (int y = 1; y <= SumGrid::kRows; ++y) rows.push_back(y);
+    return rows;
   }
+  const int last = words == 0 ? 1 : static_cast<int>((words - 1) / SumGrid::kColumns) + 1;
+  for (int y : {1, last, last + 1}) {
+    if (y <= SumGrid::kRows && (rows.empty() || rows.back() < y)) rows.push_back(y);
+  }
+  return rows;
 }
 
-/// The first cell whose total differs (the cells from `words` on expect 0), or kCells.
-RWPM_NO_COVERAGE size_t FirstDifference(const std::vector<uint64_t>& totals,
-                                        const std::vector<uint64_t>& expected, size_t words) {
-  for (size_t i = 0; i < SumGrid::kCells; ++i) {
-    if (totals[i] != (i < words ? expected[i] : 0)) return i;
+struct Difference {
+  size_t cell = SumGrid::kCells;  // kCells: none
+  uint64_t expected = 0, got = 0;
+};
+
+// The first cell of `rows` whose total is not what the reference says: a cell among the first
+// `words` holds its word's value `times` over (the words from `begin` in `file`), any other 0.
+RWPM_NO_COVERAGE Difference FirstDifference(const SumGrid& Summe, const std::vector<int>& rows,
+                                            const std::string& file, size_t begin, size_t words,
+                                            uint64_t times, const std::vector<uint32_t>& word_value) {
+  uint64_t totals[SumGrid::kColumns];
+  for (int y : rows) {
+    Summe.RowTotals(y, totals);
+    for (size_t x = 0; x < SumGrid::kColumns; ++x) {
+      const size_t i = static_cast<size_t>(y - 1) * SumGrid::kColumns + x;
+      uint64_t expected = 0;
+      if (i < words) {
+        const auto r1 = static_cast<uint8_t>(file[begin + 2 * i]);
+        const auto r2 = static_cast<uint8_t>(file[begin + 2 * i + 1]);
+        expected = word_value[r1 | r2 << 8] * times;
+      }
+      if (totals[x] != expected) return {i, expected, totals[x]};
+    }
   }
-  return SumGrid::kCells;
+  return {};
 }
 
 }  // namespace
@@ -91,7 +118,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const int memfd = memfd_create("rw_file_fuzz", 0);
   static SumGrid* const Summe = new SumGrid;
   static HourReaders* const readers = new HourReaders;
-  static std::vector<uint64_t>* const expected = new std::vector<uint64_t>(SumGrid::kCells);
 
   const std::string file = FileBytes(data, size);
   if (memfd < 0 || ftruncate(memfd, 0) != 0 || pwrite(memfd, file.data(), file.size(), 0) !=
@@ -106,9 +132,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t words =
       header == std::string::npos ? 0 : std::min(file.size() - header - 1, kDataBytes) / 2;
   const bool complete = words == SumGrid::kCells;
-  if (words > 0) {
-    ExpectedTotals(file, header + 1, words, complete ? repeats : 1, *kWordValue, *expected);
-  }
 
   Summe->Clear();
   int32_t code = 0;
@@ -127,14 +150,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (calls != expected_calls) {
     Mismatch("calls", std::to_string(expected_calls), std::to_string(calls));
   }
-  std::vector<uint64_t> totals(SumGrid::kCells);
-  for (int y = 1; y <= SumGrid::kRows; ++y) {
-    Summe->RowTotals(y, totals.data() + static_cast<size_t>(y - 1) * SumGrid::kColumns);
-  }
-  const size_t i = FirstDifference(totals, *expected, words);
-  if (i != SumGrid::kCells) {
-    Mismatch(("cell " + std::to_string(i)).c_str(),
-             std::to_string(i < words ? (*expected)[i] : 0), std::to_string(totals[i]));
+  const Difference d = FirstDifference(*Summe, CheckedRows(data[0] & 4, words), file, header + 1,
+                                       words, complete ? repeats : 1, *kWordValue);
+  if (d.cell != SumGrid::kCells) {
+    Mismatch(("cell " + std::to_string(d.cell)).c_str(), std::to_string(d.expected),
+             std::to_string(d.got));
   }
   return 0;
 }
