@@ -31,16 +31,21 @@ namespace {
 using namespace rwpm;
 using namespace rwpm::fuzz;
 
-std::string FileBytes(const uint8_t* data, size_t size) {
+// The file's bytes into `file`. `file` and `pattern` keep their memory from one input to the next,
+// as the memory file keeps its pages: fresh megabytes are fresh pages to fault in and clear, which
+// took a third of an input's time (system time 3.2 s of 7.7 for 600 inputs, then 0.6 s of 6.3).
+void FileBytes(const uint8_t* data, size_t size, std::string& file, std::string& pattern) {
   const uint8_t shape = data[0];
   const size_t cut = data[1];
-  std::string file(reinterpret_cast<const char*>(data) + 3, size - 3);
-  if (shape & 2) file = std::string(kDataBytes + 1 + cut, 'H') + file;
+  const std::string_view rest(reinterpret_cast<const char*>(data) + 3, size - 3);
+  file.clear();
+  if (shape & 2) file.append(kDataBytes + 1 + cut, 'H');
+  file.append(rest);
   if ((shape & 1) && !file.empty()) {
     const size_t header = file.find('\x03');
     if (header != std::string::npos) {
       const size_t whole = header + 1 + kDataBytes;
-      std::string pattern(reinterpret_cast<const char*>(data) + 3, size - 3);
+      pattern.assign(rest);
       while (file.size() < whole) {
         file += pattern;
         if (pattern.size() < whole) pattern += pattern;  // still the rest over and over
@@ -52,7 +57,6 @@ std::string FileBytes(const uint8_t* data, size_t size) {
   // covers those): one more header byte keeps them a plain RW file.
   const Content content = DetectContent(reinterpret_cast<const unsigned char*>(file.data()), file.size());
   if (content != Content::kRw && content != Content::kTar) file.insert(0, 1, 'H');
-  return file;
 }
 
 // The loops over every cell run without the fuzzer's comparison tracing, which would cost it
@@ -119,9 +123,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static SumGrid* const Summe = new SumGrid;
   static HourReaders* const readers = new HourReaders;
 
-  const std::string file = FileBytes(data, size);
-  if (memfd < 0 || ftruncate(memfd, 0) != 0 || pwrite(memfd, file.data(), file.size(), 0) !=
-                                                   static_cast<ssize_t>(file.size())) {
+  static std::string* const file_buffer = new std::string;
+  static std::string* const pattern = new std::string;
+  FileBytes(data, size, *file_buffer, *pattern);
+  const std::string& file = *file_buffer;
+  // Written over the last input's file, then cut to size: the pages stay the file's.
+  if (memfd < 0 || pwrite(memfd, file.data(), file.size(), 0) != static_cast<ssize_t>(file.size()) ||
+      ftruncate(memfd, static_cast<off_t>(file.size())) != 0) {
     std::abort();
   }
   const std::string DateiName = "/proc/self/fd/" + std::to_string(memfd);
