@@ -2,13 +2,12 @@
 // through the built program, and the result checked against their sum and read back with GDAL.
 #include <gtest/gtest.h>
 
-#include <charconv>
-#include <cstdlib>
 #include <filesystem>
 
 #include "support/child_process.h"
 #include "support/gdal_reader.h"
 #include "support/program.h"
+#include "support/real_day.h"
 #include "support/temp_dir.h"
 
 namespace rwpm {
@@ -18,64 +17,13 @@ using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
 
-constexpr int kSize = 900;
-constexpr uint16_t kNoDataWord = 0x29C4;  // flag bits set: the program leaves the cell out
-
-// An hourly ESRI ASCII grid of the sample data (tests/data): six header lines, then 900 rows from the north,
-// values in the RW product's raw units, -1 for no data.
-std::vector<int> ReadAsciiGrid(const std::string& path) {
-  const std::string text = ReadFile(path);
-  size_t pos = 0;
-  for (int line = 0; line < 6; ++line) pos = text.find('\n', pos) + 1;
-  std::vector<int> values;
-  values.reserve(static_cast<size_t>(kSize) * kSize);
-  const char* p = text.data() + pos;
-  const char* const end = text.data() + text.size();
-  while (p < end) {
-    while (p < end && (*p == ' ' || *p == '\n' || *p == '\r')) ++p;
-    if (p == end) break;
-    int v = 0;
-    const auto r = std::from_chars(p, end, v);
-    if (r.ec != std::errc()) throw std::runtime_error("bad value in " + path);
-    values.push_back(v);
-    p = r.ptr;
-  }
-  if (values.size() != static_cast<size_t>(kSize) * kSize) throw std::runtime_error(path);
-  return values;
-}
-
-// The RW file of a grid: a text header ending in byte 3, then the rows from the south, each cell
-// a little-endian word.
-std::string RwFileOf(const std::vector<int>& grid, const std::string& hour) {
-  std::string bytes = "RW18" + hour + "10000" + "1022BY1620140VS 3SW   2.28.1PR E-01INT  60GP 900x 900MS 0<>";
-  bytes += '\x03';
-  for (int row = kSize - 1; row >= 0; --row) {
-    for (int col = 0; col < kSize; ++col) {
-      const int v = grid[static_cast<size_t>(row) * kSize + col];
-      const uint16_t word = v < 0 ? kNoDataWord : static_cast<uint16_t>(v);
-      bytes += static_cast<char>(word & 0xff);
-      bytes += static_cast<char>(word >> 8);
-    }
-  }
-  return bytes;
-}
-
 TEST(RealDay, ResultIsTheSumOfTheDaysGrids) {
   TempDir dir;
-  const std::string unpacked = dir.path() + "asc/";
-  std::filesystem::create_directories(unpacked);
-  const std::string untar = "tar xzf '" RWPM_SAMPLE_DATA "/RW-20221018-asc.tar.gz' -C '" + unpacked + "'";
-  ASSERT_EQ(std::system(untar.c_str()), 0);
-
-  std::vector<int64_t> sum(static_cast<size_t>(kSize) * kSize, 0);
+  const test::RealDay& day = test::TheRealDay();
+  const std::vector<int64_t>& sum = day.sum;
   for (int hour = 0; hour < 24; ++hour) {
-    const std::string hh = (hour < 10 ? "0" : "") + std::to_string(hour);
-    const auto grid = ReadAsciiGrid(unpacked + "RW_20221018-" + hh + "50.asc");
-    for (size_t i = 0; i < grid.size(); ++i) sum[i] += grid[i] < 0 ? 0 : grid[i];
-    WriteFile(dir.path() + "rw/2022/10/raa01-rw_10000-221018" + hh + "50-dwd---bin",
-              RwFileOf(grid, hh + "50"));
+    WriteFile(dir.path() + "rw/2022/10/" + test::RealDayName(hour), day.files[hour]);
   }
-  std::filesystem::remove_all(unpacked);
 
   const std::string out_dir = dir.path() + "out/";
   std::filesystem::create_directories(out_dir);
@@ -84,8 +32,7 @@ TEST(RealDay, ResultIsTheSumOfTheDaysGrids) {
   const std::string result_path = out_dir + "Mittel_20221018_20221019.asc";
   std::string expected_tail;
   for (int hour = 0; hour < 24; ++hour) {
-    const std::string hh = (hour < 10 ? "0" : "") + std::to_string(hour);
-    expected_tail += dir.path() + "rw/2022/10/raa01-rw_10000-221018" + hh + "50-dwd---bin\r\n";
+    expected_tail += dir.path() + "rw/2022/10/" + test::RealDayName(hour) + "\r\n";
   }
   expected_tail += "Ausgabe Mittel: " + result_path + "\r\n";
   ASSERT_GE(r.out.size(), expected_tail.size());
@@ -95,10 +42,7 @@ TEST(RealDay, ResultIsTheSumOfTheDaysGrids) {
 
   // One day: each value is the day's sum, rows from the north as in the hourly grids.
   const std::string file = ReadFile(result_path);
-  std::string expected =
-      "NCOLS 900\r\nNROWS 900\r\nXLLCORNER -523,4622\r\nYLLCORNER -4658,645\r\nCELLSIZE 1\r\n"
-      "NODATA_VALUE -1\r\n";
-  for (int64_t v : sum) expected += std::to_string(v) + " ";
+  const std::string expected = test::RealDayResult();
   EXPECT_EQ(file.size(), expected.size());
   EXPECT_TRUE(file == expected) << "the result differs from the sum of the 24 grids";
   int64_t wet = 0;

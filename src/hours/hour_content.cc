@@ -2,25 +2,11 @@
 
 #include "failure.h"
 #include "hours/content.h"
+#include "hours/file_source.h"
 #include "hours/peeked_source.h"
 #include "platform/input_file.h"
 
 namespace rwpm {
-
-namespace {
-
-class FileSource final : public ByteSource {
- public:
-  explicit FileSource(InputFile& f) : f_(f) {}
-  int32_t Read(unsigned char* buffer, size_t capacity, size_t& got) override {
-    return f_.Read(buffer, capacity, got);
-  }
-
- private:
-  InputFile& f_;
-};
-
-}  // namespace
 
 void AddHourContent(ByteSource& in, HourReaders& readers, SumGrid& Summe) {
   PeekedSource peeked(in);

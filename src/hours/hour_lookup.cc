@@ -1,5 +1,6 @@
 #include "hours/hour_lookup.h"
 
+#include "failure.h"
 #include "platform/input_file.h"
 #include "platform/paths.h"
 
@@ -25,13 +26,55 @@ std::optional<FoundHour> HourLookup::FindInFolder(const std::string& folder,
   return std::nullopt;
 }
 
+MonthArchive& HourLookup::Archive(const std::string& path) {
+  for (const auto& archive : archives_) {
+    if (archive->path() == path) return *archive;
+  }
+  archives_.push_back(std::make_unique<MonthArchive>(path));
+  return *archives_.back();
+}
+
+std::optional<FoundHour> HourLookup::FindInArchives(const HourPlace& place,
+                                                    const std::string& name) {
+  if (!TarReader::Available()) return std::nullopt;
+  const std::string year_folder = place.Pfad + place.s_Jahr + DirectorySeparator();
+  if (year_folder + place.s_Monat != archives_month_) {
+    archives_.clear();
+    archives_month_ = year_folder + place.s_Monat;
+  }
+  const std::string month = place.s_Jahr + place.s_Monat;
+  const std::vector<std::string> members = {name, name + ".gz", name + ".bz2"};
+  for (const char* prefix : {"RW", "RW-"}) {
+    for (const char* suffix : {".tar.gz", ".tar"}) {
+      const std::string path = year_folder + prefix + month + suffix;
+      if (!FileExists(path)) continue;
+      MonthArchive& archive = Archive(path);
+      try {
+        if (auto line = archive.Find(members)) return FoundHour{*line, "", &archive};
+      } catch (const EInOutError& e) {
+        return FoundHour{"/vsitar/" + path + "/" + name, "", &archive, e.ErrorCode};
+      }
+    }
+  }
+  return std::nullopt;
+}
+
 std::optional<FoundHour> HourLookup::Find(const HourPlace& place, const std::string& name) {
   if (auto found = FindInFolder(MonthFolder(place), name)) return found;
-  return FindInFolder(place.Pfad, name);
+  if (auto found = FindInArchives(place, name)) return found;
+  if (auto found = FindInFolder(place.Pfad, name)) return found;
+  // The HDF5 hours' forms follow here: name + ".hdf5" in the month's folder and in Pfad, and the
+  // daily archives RW-hdf5-<YYMMDD>.tar.gz.
+  return std::nullopt;
 }
 
 void HourLookup::Add(const FoundHour& hour, SumGrid& Summe) {
-  AddHourFile(hour.path, readers_, Summe);
+  IoCheck(hour.failure);
+  if (hour.archive != nullptr) {
+    hour.archive->AddFound(readers_, Summe);
+  } else {
+    AddHourFile(hour.path, readers_, Summe);
+  }
 }
 
 }  // namespace rwpm

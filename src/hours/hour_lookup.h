@@ -1,10 +1,13 @@
 // Finding the file of an hour among the forms in which RW files are kept, and reading it.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "hours/hour_content.h"
+#include "hours/month_archive.h"
 #include "sum_grid.h"
 
 namespace rwpm {
@@ -21,27 +24,41 @@ struct HourPlace {
 /// file system's own.
 std::string MonthFolder(const HourPlace& place);
 
-/// The file that counts for an hour, as the walk names it on its line.
+/// The file that counts for an hour.
 struct FoundHour {
-  std::string line;  // the path read, as the walk prints it
-  std::string path;  // the file to open
+  std::string line;                 // what was read, as the walk prints it
+  std::string path;                 // a file to open, or nothing for a member of `archive`
+  MonthArchive* archive = nullptr;  // the month's archive that holds it
+  int32_t failure = 0;              // the I/O code of a damaged archive met while looking
 };
 
 class HourLookup {
  public:
-  /// The first that exists of: the file `name` in the month's folder, then `name` + ".gz" and
-  /// + ".bz2" there, then `name`, + ".gz" and + ".bz2" in Pfad itself (a flat folder, as recent
-  /// data comes). Only regular files count; a form that this build can't read is not looked for.
-  /// Nothing when none exists.
+  /// The first that exists of:
+  ///  1. the file `name` in the month's folder;
+  ///  2. `name` + ".gz", then + ".bz2", there;
+  ///  3. a file `name`, + ".gz" or + ".bz2" in the month's archive, the first of them in the
+  ///     archive's order: <Pfad><year>/RW<year><MM>.tar.gz, .tar, then RW-<year><MM>.tar.gz,
+  ///     .tar (as the year 2005 is named);
+  ///  4. `name`, + ".gz", + ".bz2" in Pfad itself (a flat folder, as recent data comes).
+  /// Only regular files count; a form that this build can't read is not looked for. Nothing when
+  /// none exists. An archive found damaged while looking gives the hour its member's line and
+  /// the failure, which Add raises.
   std::optional<FoundHour> Find(const HourPlace& place, const std::string& name);
 
-  /// Adds the hour that Find gave into Summe. Raises what AddHourFile raises.
+  /// Adds the hour that Find gave into Summe. Raises what AddHourFile raises, or the failure
+  /// that Find met.
   void Add(const FoundHour& hour, SumGrid& Summe);
 
  private:
   std::optional<FoundHour> FindInFolder(const std::string& folder, const std::string& name) const;
+  std::optional<FoundHour> FindInArchives(const HourPlace& place, const std::string& name);
+  MonthArchive& Archive(const std::string& path);
 
   HourReaders readers_;
+  // The archives of the month being walked; those of earlier months are closed.
+  std::string archives_month_;
+  std::vector<std::unique_ptr<MonthArchive>> archives_;
 };
 
 }  // namespace rwpm

@@ -6,7 +6,7 @@
 namespace rwpm {
 
 int32_t PeekedSource::Peek() {
-  const int32_t code = in_.Read(head_, kHead, head_size_);
+  const int32_t code = in_->Read(head_, kHead, head_size_);
   ended_ = head_size_ < kHead;
   return code;
 }
@@ -18,7 +18,7 @@ int32_t PeekedSource::Read(unsigned char* buffer, size_t capacity, size_t& got) 
   got = from_head;
   if (got == capacity || ended_) return 0;
   size_t more = 0;
-  const int32_t code = in_.Read(buffer + got, capacity - got, more);
+  const int32_t code = in_->Read(buffer + got, capacity - got, more);
   got += more;
   return code;
 }

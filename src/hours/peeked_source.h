@@ -10,8 +10,15 @@ namespace rwpm {
 
 class PeekedSource final : public ByteSource {
  public:
-  explicit PeekedSource(ByteSource& in) : in_(in) {}
+  PeekedSource() = default;
+  explicit PeekedSource(ByteSource& in) : in_(&in) {}
 
+  /// Starts over on the stream `in`.
+  void Restart(ByteSource& in) {
+    in_ = &in;
+    head_size_ = head_taken_ = 0;
+    ended_ = false;
+  }
   /// Reads the stream's first bytes (up to kHead); returns 0 or the I/O code of the read.
   int32_t Peek();
   const unsigned char* head() const { return head_; }
@@ -25,7 +32,7 @@ class PeekedSource final : public ByteSource {
   static constexpr size_t kHead = 4096;
 
  private:
-  ByteSource& in_;
+  ByteSource* in_ = nullptr;
   unsigned char head_[kHead];
   size_t head_size_ = 0;
   size_t head_taken_ = 0;

@@ -15,4 +15,28 @@ std::string Quoted(const std::string& text) {
   return quoted + "'";
 }
 
+void MakeTar(const std::string& path, const std::vector<TarMember>& members) {
+  static const char kScript[] = R"(
+import sys, tarfile
+path = sys.argv[1]
+with tarfile.open(path, "w:gz" if path.endswith(".gz") else "w", format=tarfile.GNU_FORMAT) as t:
+    args = sys.argv[2:]
+    for name, source, link in zip(args[0::3], args[1::3], args[2::3]):
+        if link:
+            info = tarfile.TarInfo(name)
+            info.type = tarfile.SYMTYPE if link == "sym" else tarfile.LNKTYPE
+            info.linkname = source
+            t.addfile(info)
+        else:
+            info = t.gettarinfo(source, arcname=name)
+            with open(source, "rb") as f:
+                t.addfile(info, f)
+)";
+  std::string command = "python3 -c " + Quoted(kScript) + " " + Quoted(path);
+  for (const TarMember& m : members) {
+    command += " " + Quoted(m.name) + " " + Quoted(m.source) + " " + Quoted(m.link);
+  }
+  Shell(command);
+}
+
 }  // namespace rwpm::test

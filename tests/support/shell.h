@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace rwpm::test {
 
@@ -10,5 +11,17 @@ void Shell(const std::string& command);
 
 /// `text` in single quotes for the shell.
 std::string Quoted(const std::string& text);
+
+/// A member of a tar archive that MakeTar writes: a regular file with the bytes of the file at
+/// `source`, or, when `link` is set, a symbolic ("sym") or hard ("hard") link to `source`.
+struct TarMember {
+  std::string name;
+  std::string source;
+  std::string link;
+};
+
+/// Writes the tar archive `path` with python3's tarfile, members in the order given, gzipped
+/// when `path` ends with ".gz"; names are taken as they are, "../" and "/" included.
+void MakeTar(const std::string& path, const std::vector<TarMember>& members);
 
 }  // namespace rwpm::test

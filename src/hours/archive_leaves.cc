@@ -1,0 +1,87 @@
+#include "hours/archive_leaves.h"
+
+#include "failure.h"
+#include "hours/content.h"
+#include "hours/memory_source.h"
+
+namespace rwpm {
+
+void ArchiveLeaves::Open(const std::string& path) {
+  in_daily_ = false;
+  daily_.Close();
+  month_.Close();
+  archive_bytes_.reset();
+  archive_file_ = std::make_unique<InputFile>();
+  IoCheck(archive_file_->Open(path));
+  archive_file_->HintSequential();
+  archive_bytes_ = std::make_unique<FileSource>(*archive_file_);
+  archive_peek_.Restart(*archive_bytes_);
+  IoCheck(archive_peek_.Peek());
+  switch (DetectContent(archive_peek_.head(), archive_peek_.head_size())) {
+    case Content::kGzip:
+      archive_gzip_.Start(archive_peek_);
+      month_.Open(archive_gzip_);
+      break;
+    case Content::kBzip2:
+      archive_bzip2_.Start(archive_peek_);
+      month_.Open(archive_bzip2_);
+      break;
+    default:
+      month_.Open(archive_peek_);
+      break;
+  }
+}
+
+bool ArchiveLeaves::OpenDaily() {
+  const unsigned char* head = member_peek_.head();
+  const size_t size = member_peek_.head_size();
+  switch (DetectContent(head, size)) {
+    case Content::kTar:
+      daily_.Open(member_peek_);
+      return true;
+    case Content::kGzip: {
+      // Whether a tar is inside is told from the inflated start of the peeked bytes alone, so
+      // that the member can still be read from its first byte if it is an hourly file.
+      MemorySource start(head, size);
+      daily_gzip_.Start(start);
+      unsigned char inflated[kContentHead];
+      size_t got = 0;
+      if (daily_gzip_.Read(inflated, sizeof inflated, got) != 0 ||
+          DetectContent(inflated, got) != Content::kTar) {
+        return false;
+      }
+      daily_gzip_.Start(member_peek_);
+      daily_.Open(daily_gzip_);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+bool ArchiveLeaves::Next(std::string& name, std::string& within) {
+  for (;;) {
+    if (in_daily_) {
+      if (daily_.Next(name)) {
+        within = daily_name_;
+        file_ = &daily_;
+        return true;
+      }
+      in_daily_ = false;
+      daily_.Close();
+    }
+    if (!month_.Next(name)) return false;
+    member_peek_.Restart(month_);
+    IoCheck(member_peek_.Peek());
+    if (OpenDaily()) {
+      in_daily_ = true;
+      daily_name_ = name;
+      continue;
+    }
+    within.clear();
+    file_ = &member_peek_;
+    return true;
+  }
+}
+
+}  // namespace rwpm

@@ -1,0 +1,57 @@
+// The files in a month's archive, in the order the archive holds them, the daily archives inside
+// it opened on the way: a tar (plain, gzip or bzip2, told by content) whose members are hourly
+// files or tars (plain or gzip) of hourly files. Deeper nesting is not looked into.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "byte_source.h"
+#include "hours/bzip2_source.h"
+#include "hours/file_source.h"
+#include "hours/gzip_source.h"
+#include "hours/peeked_source.h"
+#include "hours/tar_reader.h"
+#include "platform/input_file.h"
+
+namespace rwpm {
+
+class ArchiveLeaves {
+ public:
+  ArchiveLeaves() = default;
+  ArchiveLeaves(const ArchiveLeaves&) = delete;
+  ArchiveLeaves& operator=(const ArchiveLeaves&) = delete;
+
+  /// Opens the archive at `path` before its first file. Raises the codes of the open, 1392 when
+  /// it is no tar archive, 23 for damaged compressed data.
+  void Open(const std::string& path);
+
+  /// Moves to the next file: its name, and the name of the daily archive it lies in within the
+  /// month's ("" for a file of the month's archive itself). False at the end. Raises what
+  /// TarReader::Next raises.
+  bool Next(std::string& name, std::string& within);
+
+  /// The bytes of the current file, from its first one.
+  ByteSource& File() { return *file_; }
+
+ private:
+  // Opens a daily archive on the member that member_peek_ has peeked at, if it is one.
+  bool OpenDaily();
+
+  std::unique_ptr<InputFile> archive_file_;
+  std::unique_ptr<FileSource> archive_bytes_;
+  PeekedSource archive_peek_;
+  GzipSource archive_gzip_;
+  Bzip2Source archive_bzip2_;
+  TarReader month_;
+
+  PeekedSource member_peek_;
+  GzipSource daily_gzip_;
+  TarReader daily_;
+  bool in_daily_ = false;
+  std::string daily_name_;
+
+  ByteSource* file_ = nullptr;
+};
+
+}  // namespace rwpm

@@ -1,0 +1,61 @@
+#include "hours/month_archive.h"
+
+namespace rwpm {
+
+bool MonthArchive::Advance() {
+  if (!open_) {
+    leaves_.Open(path_);
+    open_ = true;
+    next_ = 0;
+  }
+  at_unread_ = false;
+  if (!leaves_.Next(name_, within_)) {
+    complete_ = true;
+    return false;
+  }
+  first_.emplace(name_, next_);
+  ++next_;
+  at_unread_ = true;
+  return true;
+}
+
+void MonthArchive::MoveTo(uint64_t ordinal) {
+  if (at_unread_ && next_ == ordinal + 1) return;
+  // Behind: from the start again. Ahead: on from here.
+  if (next_ > ordinal) open_ = false;
+  while (Advance() && next_ <= ordinal) {
+  }
+}
+
+std::string MonthArchive::Line() const {
+  if (within_.empty()) return "/vsitar/" + path_ + "/" + name_;
+  return "/vsitar/{/vsitar/" + path_ + "/" + within_ + "}/" + name_;
+}
+
+std::optional<std::string> MonthArchive::Find(const std::vector<std::string>& names) {
+  // A name already passed: the first of them in the archive's order.
+  std::optional<uint64_t> seen;
+  for (const std::string& name : names) {
+    const auto it = first_.find(name);
+    if (it != first_.end() && (!seen || it->second < *seen)) seen = it->second;
+  }
+  if (seen) {
+    MoveTo(*seen);
+    return Line();
+  }
+  if (complete_) return std::nullopt;
+  // Not yet passed: on through the archive, as far as the end if need be.
+  while (Advance()) {
+    for (const std::string& name : names) {
+      if (name == name_) return Line();
+    }
+  }
+  return std::nullopt;
+}
+
+void MonthArchive::AddFound(HourReaders& readers, SumGrid& Summe) {
+  at_unread_ = false;
+  AddHourContent(leaves_.File(), readers, Summe);
+}
+
+}  // namespace rwpm

@@ -1,0 +1,47 @@
+// A month's archive, read once from its start for all the hours of a period when its files come
+// in the order of the hours, and read again from its start only for a file that lies behind.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "hours/archive_leaves.h"
+#include "hours/hour_content.h"
+#include "sum_grid.h"
+
+namespace rwpm {
+
+class MonthArchive {
+ public:
+  explicit MonthArchive(std::string path) : path_(std::move(path)) {}
+  const std::string& path() const { return path_; }
+
+  /// Stops at the first file of the archive, in its order, whose name is one of `names`, and
+  /// gives its line: /vsitar/<archive>/<name>, or for a file within a daily archive
+  /// /vsitar/{/vsitar/<archive>/<daily archive>}/<name>. Nothing when the archive holds none of
+  /// them (it is then read to its end once, and its names are known from then on). Raises what
+  /// ArchiveLeaves raises.
+  std::optional<std::string> Find(const std::vector<std::string>& names);
+
+  /// Adds the file that Find stopped at into Summe. Raises what AddHourContent raises.
+  void AddFound(HourReaders& readers, SumGrid& Summe);
+
+ private:
+  bool Advance();
+  void MoveTo(uint64_t ordinal);
+  std::string Line() const;
+
+  std::string path_;
+  ArchiveLeaves leaves_;
+  bool open_ = false;
+  bool complete_ = false;  // read to its end: every name is in first_
+  uint64_t next_ = 0;      // the ordinal of the file that Advance gives next
+  bool at_unread_ = false; // the file at next_ - 1 is the current one, not read yet
+  std::string name_, within_;  // the current file's
+  std::unordered_map<std::string, uint64_t> first_;  // a name's first ordinal, as far as read
+};
+
+}  // namespace rwpm

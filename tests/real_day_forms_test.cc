@@ -1,0 +1,81 @@
+// The real day of 18 October 2022 packed in every form the weather service distributes RW in:
+// each run must name what it read on each hour's line and write the very result file of the
+// plain tree.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "support/program.h"
+#include "support/real_day.h"
+#include "support/shell.h"
+#include "support/temp_dir.h"
+
+namespace rwpm {
+namespace {
+
+using test::Quoted;
+using test::RealDayName;
+
+TEST(RealDayForms, EveryFormGivesThePlainTreesResult) {
+  test::TempDir dir;
+  // The plain files in a folder of their own (S), packed by each case into the archive root (R).
+  const std::string S = dir.path() + "plain/";
+  const test::RealDay& day = test::TheRealDay();
+  for (int hour = 0; hour < 24; ++hour) test::WriteFile(S + RealDayName(hour), day.files[hour]);
+  // For the flat folder: minutes 00 to 40 hold another hour's file, so that one of them taken
+  // for minute 50 would show in the result.
+  test::WriteFile(dir.path() + "other", day.files[7]);
+
+  const std::string R = dir.path() + "rw/";
+  const struct {
+    const char* what;
+    std::string command;  // with $S, $R and $O (the other file) set
+    std::function<std::string(const std::string&)> line;  // of an hour's name
+  } cases[] = {
+      {"each hour gzipped",
+       "mkdir -p $R/2022/10 && for f in $S/*; do gzip -c $f > $R/2022/10/${f##*/}.gz; done",
+       [&](const std::string& n) { return R + "2022/10/" + n + ".gz"; }},
+      {"each hour bzip2'd",
+       "mkdir -p $R/2022/10 && for f in $S/*; do bzip2 -c $f > $R/2022/10/${f##*/}.bz2; done",
+       [&](const std::string& n) { return R + "2022/10/" + n + ".bz2"; }},
+      {"one monthly tar", "mkdir -p $R/2022 && cd $S && tar -cf $R/2022/RW202210.tar *",
+       [&](const std::string& n) { return "/vsitar/" + R + "2022/RW202210.tar/" + n; }},
+      {"a monthly tar.gz of gzipped members",
+       "mkdir -p $R/2022 $R/g && for f in $S/*; do gzip -c $f > $R/g/${f##*/}.gz; done && "
+       "cd $R/g && tar -czf $R/2022/RW202210.tar.gz * && rm -r $R/g",
+       [&](const std::string& n) { return "/vsitar/" + R + "2022/RW202210.tar.gz/" + n + ".gz"; }},
+      {"daily tars inside a monthly tar",
+       "mkdir -p $R/2022 $R/d && cd $S && tar -cf $R/d/RW-20221018.tar * && cd $R/d && "
+       "tar -cf $R/2022/RW202210.tar * && rm -r $R/d",
+       [&](const std::string& n) {
+         return "/vsitar/{/vsitar/" + R + "2022/RW202210.tar/RW-20221018.tar}/" + n;
+       }},
+      {"a flat folder of .gz files, six an hour",
+       "mkdir -p $R && for f in $S/*; do n=${f##*/}; b=${n%50-dwd---bin}; "
+       "for m in 00 10 20 30 40; do gzip -c $O > $R/$b$m-dwd---bin.gz; done; "
+       "gzip -c $f > $R/$n.gz; done",
+       [&](const std::string& n) { return R + n + ".gz"; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(R);
+    test::Shell("S=" + Quoted(S.substr(0, S.size() - 1)) + " R=" + Quoted(R.substr(0, R.size() - 1)) +
+                " O=" + Quoted(dir.path() + "other") + " sh -c " + Quoted("set -e; " + c.command));
+    const std::string out = dir.path() + "out/";
+    std::filesystem::remove_all(out);
+    std::filesystem::create_directories(out);
+    const auto r = test::RunProgram(test::Answers(2022, 10, 18, 2022, 10, 19, R, out));
+    std::string lines;
+    for (int hour = 0; hour < 24; ++hour) lines += c.line(RealDayName(hour)) + "\r\n";
+    lines += "Ausgabe Mittel: " + out + "Mittel_20221018_20221019.asc\r\n";
+    ASSERT_GE(r.out.size(), lines.size()) << r.out;
+    EXPECT_EQ(r.out.substr(r.out.size() - lines.size()), lines);
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_TRUE(test::ReadFile(out + "Mittel_20221018_20221019.asc") == test::RealDayResult());
+  }
+}
+
+}  // namespace
+}  // namespace rwpm

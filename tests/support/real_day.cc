@@ -1,0 +1,93 @@
+#include "support/real_day.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+#include "support/shell.h"
+#include "support/temp_dir.h"
+
+namespace rwpm::test {
+
+namespace {
+
+constexpr int kSize = 900;
+constexpr uint16_t kNoDataWord = 0x29C4;  // flag bits set: the program leaves the cell out
+
+// An hourly ESRI ASCII grid of the sample data (tests/data): six header lines, then 900 rows from the north,
+// values in the RW product's raw units, -1 for no data.
+std::vector<int> ReadAsciiGrid(const std::string& path) {
+  const std::string text = ReadFile(path);
+  size_t pos = 0;
+  for (int line = 0; line < 6; ++line) pos = text.find('\n', pos) + 1;
+  std::vector<int> values;
+  values.reserve(static_cast<size_t>(kSize) * kSize);
+  const char* p = text.data() + pos;
+  const char* const end = text.data() + text.size();
+  while (p < end) {
+    while (p < end && (*p == ' ' || *p == '\n' || *p == '\r')) ++p;
+    if (p == end) break;
+    int v = 0;
+    const auto r = std::from_chars(p, end, v);
+    if (r.ec != std::errc()) throw std::runtime_error("bad value in " + path);
+    values.push_back(v);
+    p = r.ptr;
+  }
+  if (values.size() != static_cast<size_t>(kSize) * kSize) throw std::runtime_error(path);
+  return values;
+}
+
+// The RW file of a grid: a text header ending in byte 3, then the rows from the south, each cell
+// a little-endian word.
+std::string RwFileOf(const std::vector<int>& grid, const std::string& hour) {
+  std::string bytes = "RW18" + hour + "10000" + "1022BY1620140VS 3SW   2.28.1PR E-01INT  60GP 900x 900MS 0<>";
+  bytes += '\x03';
+  for (int row = kSize - 1; row >= 0; --row) {
+    for (int col = 0; col < kSize; ++col) {
+      const int v = grid[static_cast<size_t>(row) * kSize + col];
+      const uint16_t word = v < 0 ? kNoDataWord : static_cast<uint16_t>(v);
+      bytes += static_cast<char>(word & 0xff);
+      bytes += static_cast<char>(word >> 8);
+    }
+  }
+  return bytes;
+}
+
+std::string TwoDigits(int value) { return (value < 10 ? "0" : "") + std::to_string(value); }
+
+RealDay MakeRealDay() {
+  TempDir dir;
+  Shell("tar xzf " + Quoted(RWPM_SAMPLE_DATA "/RW-20221018-asc.tar.gz") + " -C " +
+        Quoted(dir.path()));
+  RealDay day;
+  day.sum.assign(static_cast<size_t>(kSize) * kSize, 0);
+  for (int hour = 0; hour < 24; ++hour) {
+    const std::string hh = TwoDigits(hour);
+    const auto grid = ReadAsciiGrid(dir.path() + "RW_20221018-" + hh + "50.asc");
+    for (size_t i = 0; i < grid.size(); ++i) day.sum[i] += grid[i] < 0 ? 0 : grid[i];
+    day.files.push_back(RwFileOf(grid, hh + "50"));
+  }
+  return day;
+}
+
+}  // namespace
+
+const RealDay& TheRealDay() {
+  static const RealDay day = MakeRealDay();
+  return day;
+}
+
+std::string RealDayName(int hour, int minute) {
+  return "raa01-rw_10000-221018" + TwoDigits(hour) + TwoDigits(minute) + "-dwd---bin";
+}
+
+std::string RealDayResult() {
+  std::string expected =
+      "NCOLS 900\r\nNROWS 900\r\nXLLCORNER -523,4622\r\nYLLCORNER -4658,645\r\nCELLSIZE 1\r\n"
+      "NODATA_VALUE -1\r\n";
+  for (int64_t v : TheRealDay().sum) expected += std::to_string(v) + " ";
+  return expected;
+}
+
+}  // namespace rwpm::test
