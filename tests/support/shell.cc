@@ -17,8 +17,9 @@ std::string Quoted(const std::string& text) {
 
 void MakeTar(const std::string& path, const std::vector<TarMember>& members) {
   static const char kScript[] = R"(
-import sys, tarfile
+import os, sys, tarfile
 path = sys.argv[1]
+os.makedirs(os.path.dirname(path), exist_ok=True)
 with tarfile.open(path, "w:gz" if path.endswith(".gz") else "w", format=tarfile.GNU_FORMAT) as t:
     args = sys.argv[2:]
     for name, source, link in zip(args[0::3], args[1::3], args[2::3]):
@@ -28,7 +29,8 @@ with tarfile.open(path, "w:gz" if path.endswith(".gz") else "w", format=tarfile.
             info.linkname = source
             t.addfile(info)
         else:
-            info = t.gettarinfo(source, arcname=name)
+            info = tarfile.TarInfo(name)  # gettarinfo would strip a leading "/"
+            info.size = os.path.getsize(source)
             with open(source, "rb") as f:
                 t.addfile(info, f)
 )";

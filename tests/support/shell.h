@@ -20,7 +20,7 @@ struct TarMember {
   std::string link;
 };
 
-/// Writes the tar archive `path` with python3's tarfile, members in the order given, gzipped
+/// Writes the tar archive `path` (its folders made as needed) with python3's tarfile, members in the order given, gzipped
 /// when `path` ends with ".gz"; names are taken as they are, "../" and "/" included.
 void MakeTar(const std::string& path, const std::vector<TarMember>& members);
 

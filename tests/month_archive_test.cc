@@ -1,0 +1,179 @@
+// Hours in a month's archive, through the walk: which file counts, members in any order, what is
+// never used, and archives that are damaged or cut short.
+#include "hours/month_archive.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "calendar.h"
+#include "failure.h"
+#include "support/fake_console.h"
+#include "support/rw_files.h"
+#include "support/shell.h"
+#include "support/sum_totals.h"
+#include "support/temp_dir.h"
+#include "walk.h"
+
+namespace rwpm {
+namespace {
+
+using test::Quoted;
+using test::Shell;
+using test::TarMember;
+
+// Hours of 1 June 2016. The file of hour h at minute m holds 1 << h in cell (1, 1) and m in cell
+// (2, 1), so the totals tell which files were added.
+class MonthArchiveTest : public testing::Test {
+ protected:
+  static std::string Name(int hour, int minute = 50) {
+    return "raa01-rw_10000-160601" + std::string(hour < 10 ? "0" : "") + std::to_string(hour) +
+           std::to_string(minute) + "-dwd---bin";
+  }
+  // The file of an hour, written once into the staging folder; its path.
+  std::string File(int hour, int minute = 50) {
+    const std::string path = dir.path() + "files/" + Name(hour, minute);
+    test::WriteFile(path, test::MakeRwFile("RW\3", {static_cast<uint16_t>(1u << hour),
+                                                    static_cast<uint16_t>(minute)}));
+    return path;
+  }
+  TarMember Member(int hour, int minute = 50) { return {Name(hour, minute), File(hour, minute), ""}; }
+  std::string Archive(const char* name = "RW201606.tar") const { return root + "2016/" + name; }
+
+  struct Walked {
+    std::vector<std::string> lines;  // of hours 0 to `hours` - 1
+    int32_t code = 0;                // of the failure, 0 for none
+    uint64_t hours_added = 0, minutes_added = 0;
+  };
+  Walked Walk(int hours) {
+    run->datumZeitstart = EncodeDate(2016, 6, 1);
+    run->AnzahlTage = 1;
+    run->Pfad = root;
+    io.out.clear();
+    Walked w;
+    try {
+      RunWalk(*run, con);
+    } catch (const EInOutError& e) {
+      w.code = e.ErrorCode;
+    }
+    for (size_t begin = 0, end; (end = io.out.find("\r\n", begin)) != std::string::npos &&
+                                static_cast<int>(w.lines.size()) < hours;
+         begin = end + 2) {
+      w.lines.push_back(io.out.substr(begin, end - begin));
+    }
+    w.hours_added = test::TotalAt(run->Summe, 1, 1);
+    w.minutes_added = test::TotalAt(run->Summe, 2, 1);
+    return w;
+  }
+  std::string Member50(const std::string& archive, int hour) const {
+    return "/vsitar/" + archive + "/" + Name(hour);
+  }
+  std::string Missing(int hour) const {
+    return "Fehler in: " + root + "2016/06/" + Name(hour, 45);
+  }
+
+  test::TempDir dir;
+  const std::string root = dir.path() + "rw/";
+  test::FakeConsoleIo io{""};
+  Console con{io, ConsoleEncoding::Utf8()};
+  std::unique_ptr<RunData> run = std::make_unique<RunData>();
+};
+
+TEST_F(MonthArchiveTest, WhichFileCounts) {
+  // Hour 0: a plain file beside the archive's member: the plain one, once. Hour 1: minutes 50
+  // and 45 both in the archive: 50. Hour 2: only minute 45, in the archive. Hour 3: minute 45 as
+  // a plain file, minute 50 in the archive: minute 50 comes first.
+  test::WriteFile(root + "2016/06/" + Name(0), test::MakeRwFile("RW\3", {1, 1000}));
+  test::WriteFile(root + "2016/06/" + Name(3, 45), test::MakeRwFile("RW\3", {0, 2000}));
+  test::MakeTar(Archive(), {Member(0), Member(1, 45), Member(1), Member(2, 45), Member(3)});
+  const Walked w = Walk(4);
+  EXPECT_EQ(w.lines, (std::vector<std::string>{root + "2016/06/" + Name(0),
+                                               Member50(Archive(), 1),
+                                               "/vsitar/" + Archive() + "/" + Name(2, 45),
+                                               Member50(Archive(), 3)}));
+  EXPECT_EQ(w.code, 0);
+  EXPECT_EQ(w.hours_added, 1u + 2 + 4 + 8);
+  EXPECT_EQ(w.minutes_added, 1000u + 50 + 45 + 50);
+}
+
+// Members in any order, each hour's name once or twice: every hour finds its first member.
+TEST_F(MonthArchiveTest, MembersInAnyOrder) {
+  const std::vector<std::vector<int>> orders = {
+      {0, 1, 2, 3, 4, 5}, {5, 4, 3, 2, 1, 0}, {3, 0, 5, 1, 4, 2}, {0, 2, 4, 1, 3, 5}};
+  for (const auto& order : orders) {
+    for (const char* name : {"RW201606.tar", "RW201606.tar.gz", "RW-201606.tar"}) {
+      SCOPED_TRACE(name);
+      std::filesystem::remove_all(root);
+      std::vector<TarMember> members;
+      for (int hour : order) members.push_back(Member(hour));
+      test::MakeTar(Archive(name), members);
+      const Walked w = Walk(7);
+      std::vector<std::string> lines;
+      for (int hour = 0; hour < 6; ++hour) lines.push_back(Member50(Archive(name), hour));
+      lines.push_back(Missing(6));
+      EXPECT_EQ(w.lines, lines);
+      EXPECT_EQ(w.hours_added, 63u);
+      EXPECT_EQ(w.minutes_added, 6u * 50);
+    }
+  }
+}
+
+// Links, and names that reach out of the archive, are never used, nor what lies after them.
+TEST_F(MonthArchiveTest, LinksAndUnsafeNamesAreNotUsed) {
+  const std::string x = File(9);
+  test::MakeTar(Archive(), {{Name(0), Name(5), "sym"},
+                            {"../" + Name(1), x, ""},
+                            {Name(2), Name(5), "hard"},
+                            {"/" + Name(3), x, ""},
+                            {"sub/../" + Name(4), x, ""},
+                            Member(5),
+                            {"./" + Name(6), x, ""}});
+  const Walked w = Walk(7);
+  EXPECT_EQ(w.lines, (std::vector<std::string>{Missing(0), Missing(1), Missing(2), Missing(3),
+                                               Missing(4), Member50(Archive(), 5), Missing(6)}));
+  EXPECT_EQ(w.hours_added, 32u);
+}
+
+// A damaged or cut archive fails the hour it was being read for, after that hour's line.
+TEST_F(MonthArchiveTest, DamagedArchives) {
+  const std::vector<TarMember> members = {Member(0), Member(1), Member(2)};
+  const struct {
+    const char* what;
+    const char* archive;
+    std::string command;  // applied to the archive A
+    std::vector<std::string> lines;
+    int32_t code;
+  } cases[] = {
+      {"tar cut inside a member", "RW201606.tar", "truncate -s 2000000 A",
+       {Member50(Archive(), 0), Member50(Archive(), 1)}, io_code::kFileCorrupt},
+      // The second member's header lies at 512 + 1,620,480 (the first one's data padded to
+      // whole blocks): the archive fails while looking for the hour that it names.
+      {"tar cut inside a header", "RW201606.tar", "truncate -s 1621000 A",
+       {Member50(Archive(), 0), Member50(Archive(), 1)}, io_code::kFileCorrupt},
+      {"a header's checksum broken", "RW201606.tar",
+       "printf 'X' | dd of=A bs=1 seek=1621000 conv=notrunc 2>/dev/null",
+       {Member50(Archive(), 0), Member50(Archive(), 1)}, io_code::kFileCorrupt},
+      {"tar.gz cut inside the first member", "RW201606.tar.gz", "truncate -s 1000 A",
+       {Member50(Archive("RW201606.tar.gz"), 0)}, io_code::kDataError},
+      {"no tar at all", "RW201606.tar", "printf 'RW garbage' > A", {Member50(Archive(), 0)},
+       io_code::kFileCorrupt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(root);
+    const std::string archive = Archive(c.archive);
+    test::MakeTar(archive, members);
+    std::string command = c.command;
+    command.replace(command.rfind('A'), 1, Quoted(archive));
+    Shell(command);
+    const Walked w = Walk(24);
+    EXPECT_EQ(w.lines, c.lines);
+    EXPECT_EQ(w.code, c.code);
+  }
+}
+
+}  // namespace
+}  // namespace rwpm
