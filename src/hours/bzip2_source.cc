@@ -6,9 +6,7 @@
 
 #include "failure.h"
 
-#if RWPM_READS_BZIP2
 #include <bzlib.h>
-#endif
 
 namespace rwpm {
 
@@ -18,14 +16,10 @@ constexpr size_t kInputBytes = 256 * 1024;
 
 }  // namespace
 
-#if RWPM_READS_BZIP2
-
 struct Bzip2Source::State {
   bz_stream stream;
   bool open = false;
 };
-
-bool Bzip2Source::Available() { return true; }
 
 Bzip2Source::Bzip2Source() : state_(std::make_unique<State>()), input_(kInputBytes) {}
 Bzip2Source::~Bzip2Source() { End(); }
@@ -100,22 +94,5 @@ int32_t Bzip2Source::Read(unsigned char* buffer, size_t capacity, size_t& got) {
   }
   return 0;
 }
-
-#else
-
-struct Bzip2Source::State {};
-bool Bzip2Source::Available() { return false; }
-Bzip2Source::Bzip2Source() : state_(std::make_unique<State>()) {}
-Bzip2Source::~Bzip2Source() = default;
-void Bzip2Source::End() {}
-int32_t Bzip2Source::Begin() { return io_code::kNotSupported; }
-void Bzip2Source::Start(ByteSource& in) { in_ = &in; }
-int32_t Bzip2Source::Refill() { return io_code::kNotSupported; }
-int32_t Bzip2Source::Read(unsigned char*, size_t, size_t& got) {
-  got = 0;
-  return io_code::kNotSupported;
-}
-
-#endif
 
 }  // namespace rwpm

@@ -26,9 +26,6 @@ class Bzip2Source final : public ByteSource {
   /// last stream unless it is another stream is never read.
   int32_t Read(unsigned char* buffer, size_t capacity, size_t& got) override;
 
-  /// False in a build without libbz2: Read then fails with code 50.
-  static bool Available();
-
  private:
   struct State;
   int32_t Refill();

@@ -5,11 +5,7 @@
 
 #include "failure.h"
 
-#if RWPM_READS_GZIP
 #include <isa-l/igzip_lib.h>
-#else
-struct inflate_state {};
-#endif
 
 namespace rwpm {
 
@@ -22,10 +18,6 @@ constexpr size_t kInputBytes = 256 * 1024;
 
 GzipSource::GzipSource() : state_(std::make_unique<inflate_state>()), input_(kInputBytes) {}
 GzipSource::~GzipSource() = default;
-
-#if RWPM_READS_GZIP
-
-bool GzipSource::Available() { return true; }
 
 void GzipSource::Start(ByteSource& in) {
   in_ = &in;
@@ -79,17 +71,5 @@ int32_t GzipSource::Read(unsigned char* buffer, size_t capacity, size_t& got) {
   }
   return 0;
 }
-
-#else
-
-bool GzipSource::Available() { return false; }
-void GzipSource::Start(ByteSource& in) { in_ = &in; }
-int32_t GzipSource::Refill() { return io_code::kNotSupported; }
-int32_t GzipSource::Read(unsigned char*, size_t, size_t& got) {
-  got = 0;
-  return io_code::kNotSupported;
-}
-
-#endif
 
 }  // namespace rwpm

@@ -28,9 +28,6 @@ class GzipSource final : public ByteSource {
   /// is never read.
   int32_t Read(unsigned char* buffer, size_t capacity, size_t& got) override;
 
-  /// False in a build without an inflater: Read then fails with code 50.
-  static bool Available();
-
  private:
   int32_t Refill();
 

@@ -21,7 +21,7 @@ struct HourReaders {
 
 /// Adds the RW file that `in` holds, plain or compressed once with gzip or bzip2 (told by its
 /// first bytes), into Summe. Raises what AddRwFile raises, 23 for damaged compressed data, 50 for
-/// content that this build can't read (HDF5, or a compression without its library).
+/// content that is not read yet (HDF5).
 void AddHourContent(ByteSource& in, HourReaders& readers, SumGrid& Summe);
 
 /// AddHourContent for the file at `path`; raises also the codes of its open and close, the code

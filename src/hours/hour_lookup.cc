@@ -15,13 +15,9 @@ std::optional<FoundHour> HourLookup::FindInFolder(const std::string& folder,
                                                   const std::string& name) const {
   const std::string plain = folder + name;
   if (FileExists(plain)) return FoundHour{plain, plain};
-  // Compressed copies are looked for only where they can be read; what they hold is told by
-  // their content, not by these names.
-  if (GzipSource::Available() && FileExists(plain + ".gz")) {
-    return FoundHour{plain + ".gz", plain + ".gz"};
-  }
-  if (Bzip2Source::Available() && FileExists(plain + ".bz2")) {
-    return FoundHour{plain + ".bz2", plain + ".bz2"};
+  // What the compressed copies hold is told by their content, not by these names.
+  for (const char* suffix : {".gz", ".bz2"}) {
+    if (FileExists(plain + suffix)) return FoundHour{plain + suffix, plain + suffix};
   }
   return std::nullopt;
 }
@@ -36,7 +32,6 @@ MonthArchive& HourLookup::Archive(const std::string& path) {
 
 std::optional<FoundHour> HourLookup::FindInArchives(const HourPlace& place,
                                                     const std::string& name) {
-  if (!TarReader::Available()) return std::nullopt;
   const std::string year_folder = place.Pfad + place.s_Jahr + DirectorySeparator();
   if (year_folder + place.s_Monat != archives_month_) {
     archives_.clear();

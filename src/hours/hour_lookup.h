@@ -41,8 +41,7 @@ class HourLookup {
   ///     archive's order: <Pfad><year>/RW<year><MM>.tar.gz, .tar, then RW-<year><MM>.tar.gz,
   ///     .tar (as the year 2005 is named);
   ///  4. `name`, + ".gz", + ".bz2" in Pfad itself (a flat folder, as recent data comes).
-  /// Only regular files count; a form that this build can't read is not looked for. Nothing when
-  /// none exists. An archive found damaged while looking gives the hour its member's line and
+  /// Only regular files count. Nothing when none exists. An archive found damaged while looking gives the hour its member's line and
   /// the failure, which Add raises.
   std::optional<FoundHour> Find(const HourPlace& place, const std::string& name);
 

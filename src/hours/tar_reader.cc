@@ -2,10 +2,8 @@
 
 #include "failure.h"
 
-#if RWPM_READS_TAR
 #include <archive.h>
 #include <archive_entry.h>
-#endif
 
 namespace rwpm {
 
@@ -31,10 +29,6 @@ TarReader::TarReader() : block_(kBlockBytes) {}
 TarReader::~TarReader() { Close(); }
 
 int32_t TarReader::Failure() const { return in_code_ != 0 ? in_code_ : io_code::kFileCorrupt; }
-
-#if RWPM_READS_TAR
-
-bool TarReader::Available() { return true; }
 
 struct TarCallbacks {
   static la_ssize_t Read(struct archive* a, void* self, const void** buffer) {
@@ -96,19 +90,5 @@ int32_t TarReader::Read(unsigned char* buffer, size_t capacity, size_t& got) {
   }
   return 0;
 }
-
-#else
-
-bool TarReader::Available() { return false; }
-long long TarReader::FillBlock(const void**) { return -1; }
-void TarReader::Open(ByteSource&) { IoCheck(io_code::kNotSupported); }
-void TarReader::Close() {}
-bool TarReader::Next(std::string&) { return false; }
-int32_t TarReader::Read(unsigned char*, size_t, size_t& got) {
-  got = 0;
-  return io_code::kNotSupported;
-}
-
-#endif
 
 }  // namespace rwpm

@@ -36,9 +36,6 @@ class TarReader final : public ByteSource {
   /// with 1392.
   int32_t Read(unsigned char* buffer, size_t capacity, size_t& got) override;
 
-  /// False in a build without libarchive: Open then fails with code 50.
-  static bool Available();
-
  private:
   friend struct TarCallbacks;
   /// The next block of the archive's bytes for libarchive: their count, 0 at the end, or -1 when
