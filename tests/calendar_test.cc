@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "failure.h"
 
 namespace rwpm {
@@ -77,6 +79,24 @@ TEST(DecodeDayValue, TimeOfDay) {
   EXPECT_EQ(out.millisecond, 999);
   in.hour = 23, in.minute = 59, in.second = 59;
   EXPECT_EQ(DecodeDayValue(DayValueOf(in)).day, 21);  // the last instant stays on its day
+}
+
+// A time of day less than half a millisecond before midnight rounds up to 24:00:00.000; it is
+// still the last instant of its own day, after the day values' zero and before it (where the
+// fraction counts away from zero).
+TEST(DecodeDayValue, TimeJustBeforeMidnightStaysOnItsDay) {
+  for (const double day : {42725.0, -36.0}) {
+    SCOPED_TRACE(day);
+    const double end = day >= 0 ? day + 1 : day - 1;
+    const DateTimeParts at_midnight = DecodeDayValue(end);
+    const DateTimeParts p = DecodeDayValue(std::nextafter(end, day));
+    EXPECT_EQ(DayValueOf({p.year, p.month, p.day}), day);
+    EXPECT_NE(p.day, at_midnight.day);
+    EXPECT_EQ(p.hour, 23);
+    EXPECT_EQ(p.minute, 59);
+    EXPECT_EQ(p.second, 59);
+    EXPECT_EQ(p.millisecond, 999);
+  }
 }
 
 }  // namespace

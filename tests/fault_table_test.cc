@@ -1,6 +1,9 @@
-// Every fault a run can meet, made against the built program through a pipe. Each row checks the
-// failure line, the exit status, the result directory afterwards (no partial result, the older
-// result unchanged, no temporary file left) and that no RW file changed.
+// Every fault a run can meet, made against the built program through a pipe, one test case per
+// row. Each row checks the failure line, the exit status, the result directory afterwards (no
+// partial result, the older result unchanged, no temporary file left) and that no RW file
+// changed; a row that recovers checks the complete result instead. A row this machine can't make
+// is skipped with its reason.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -9,16 +12,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <functional>
-#include <iostream>
+#include <cstring>
 #include <map>
 #include <optional>
+#include <ostream>
 
 #include "cell_words.h"
 #include "support/child_process.h"
 #include "support/program.h"
 #include "support/rw_files.h"
+#include "support/syscall_trace.h"
 #include "support/temp_dir.h"
 #include "support/traced_program.h"
 
@@ -27,12 +33,13 @@ namespace {
 
 using test::ListDirectory;
 using test::ReadFile;
+using test::Syscall;
 using test::Tracee;
 using test::TraceAction;
 using test::WriteFile;
 using Names = std::vector<std::string>;
+using Calls = std::vector<Syscall>;
 
-const char kName[] = "Mittel_20160601_20160602.asc";
 const char kOldContent[] = "older result\r\n";
 const std::string kRwHeader = "RW010050100000616BY1620162VS 3SW   2.13.1PR E-01INT  60GP 900x 900\x03";
 const size_t kRwFileSize = kRwHeader.size() + kDataBytes;
@@ -40,10 +47,50 @@ const size_t kRwFileSize = kRwHeader.size() + kDataBytes;
 const char kPathNotFound[] = "EInOutError: Ungültiger Dateiname - \r\n";
 const char kAccessDenied[] = "EInOutError: Dateizugriff verweigert\r\n";
 const char kReadPastEnd[] = "EInOutError: Versuch hinter dem Dateiende zu lesen\r\n";
+const char kIoError[] = "EInOutError: E/A-Fehler 1117\r\n";  // EIO
+const char kDiskFull[] = "EInOutError: E/A-Fehler 112\r\n";
 
 bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
+
+// The output after the banner's line, which holds the clock.
+std::string WithoutBanner(const std::string& out) {
+  const size_t end = out.find("\r\n");
+  return end == std::string::npos ? out : out.substr(end + 2);
+}
+
+// What a result directory holds: its names, and the content of the result's name.
+struct DirState {
+  Names names;
+  bool result_is_file = false;
+  std::string result;
+
+  static DirState Of(const std::string& dir, const std::string& name) {
+    DirState d;
+    if (!std::filesystem::is_directory(dir)) return d;
+    d.names = ListDirectory(dir);
+    d.result_is_file = std::filesystem::is_regular_file(std::filesystem::symlink_status(dir + name));
+    if (d.result_is_file) d.result = ReadFile(dir + name);
+    return d;
+  }
+  // For a state seen in a child: names between "/", then the content.
+  std::string Serialize() const {
+    std::string s = result_is_file ? "F" : "-";
+    for (const auto& n : names) s += n + "/";
+    return s + '\0' + result;
+  }
+  static DirState Parse(const std::string& s) {
+    DirState d;
+    const size_t nul = s.find('\0');
+    d.result_is_file = !s.empty() && s[0] == 'F';
+    for (size_t p = 1, q; p < nul && (q = s.find('/', p)) < nul; p = q + 1) {
+      d.names.push_back(s.substr(p, q - p));
+    }
+    d.result = nul == std::string::npos ? "" : s.substr(nul + 1);
+    return d;
+  }
+};
 
 // One day, 1 June 2016: hours 1 and 2 have files, the others are missing. The result directory
 // holds an older result of the same name.
@@ -53,10 +100,33 @@ struct Scene {
     for (const std::string& file : {hour1, hour2}) {
       WriteFile(file, test::MakeRwFile(kRwHeader, {1, 2, 4095, 8192}));
     }
-    WriteFile(out_dir + kName, kOldContent);
+    WriteFile(out_dir + Name(), kOldContent);
   }
+  std::string Name() const {
+    return days == 0 ? "Mittel_20160601_20160601.asc" : "Mittel_20160601_20160602.asc";
+  }
+  std::string PrjName() const { return Name().substr(0, Name().size() - 3) + "prj"; }
   std::string Input() const {
-    return test::Answers(2016, 6, 1, 2016, 6, 2, dir.path() + "rw/", ziel_pfad);
+    return test::Answers(2016, 6, 1, 2016, 6, 1 + days, dir.path() + "rw/", ziel_pfad);
+  }
+  // A period of no days: the older result has that period's name.
+  void NoDays() {
+    std::filesystem::remove(out_dir + Name());
+    days = 0;
+    WriteFile(out_dir + Name(), kOldContent);
+  }
+  DirState Out() const { return DirState::Of(out_dir, Name()); }
+  // Back to the older result alone, for the next run of a row.
+  void ResetOut() {
+    for (const auto& name : ListDirectory(out_dir)) std::filesystem::remove_all(out_dir + name);
+    WriteFile(out_dir + Name(), kOldContent);
+  }
+  // Keeps `r`, a run without a fault, and its result, to hold a recovering run to.
+  void KeepNormal(const test::ProgramResult& r) {
+    EXPECT_EQ(r.exit_status, 0) << r.out;
+    normal = r;
+    normal_out = Out();
+    ResetOut();
   }
   // Every RW file with its content and modification time.
   std::map<std::string, std::string> RwState() const {
@@ -77,29 +147,38 @@ struct Scene {
   const std::string hour2 = rw_dir + "raa01-rw_10000-1606010245-dwd---bin";
   const std::string out_dir = dir.path() + "out/";
   std::string ziel_pfad = out_dir;
+  int days = 1;
+  test::ProgramResult normal;
+  DirState normal_out;
 };
 
-// What a row ran: the program's result, or why the row could not be made here.
+// One run of a row: the program's result and the result directory right after it, or why the
+// row could not be made here.
 struct Outcome {
   test::ProgramResult r = {};
+  DirState out = {};
   std::string skip = {};
-  std::string child_view = {};  // what `after` of InChild saw in the child
+  std::string at = {};  // which of a row's runs
 };
+using Runs = std::vector<Outcome>;
 
-Outcome Piped(const Scene& s, const test::ProgramOptions& options = {}) {
-  return {test::RunProgram(s.Input(), options), ""};
+Runs Skip(const std::string& why) { return {Outcome{{}, {}, why}}; }
+
+Runs Piped(const Scene& s, const test::ProgramOptions& options = {}) {
+  auto r = test::RunProgram(s.Input(), options);
+  return {{r, s.Out()}};
 }
 
-Outcome Traced(const Scene& s, const test::SyscallHook& hook, const test::ProgramOptions& options = {}) {
-  const auto t = test::RunProgramTraced(s.Input(), hook, options);
-  if (!t.refused.empty()) return {{}, "cannot trace the program: " + t.refused};
+Runs Traced(const Scene& s, const test::SyscallHook& hook) {
+  const auto t = test::RunProgramTraced(s.Input(), hook);
+  if (!t.refused.empty()) return Skip("cannot trace the program: " + t.refused);
   if (!t.detached) ADD_FAILURE() << "the program never reached the point of the fault";
-  return {t, ""};
+  return {{t, s.Out()}};
 }
 
 // Runs the program and calls `fault` once, just before it opens the first hour's RW file (after
 // the walk has printed that file's line, so after its existence test).
-Outcome AtRwOpen(const Scene& s, const std::function<void()>& fault) {
+Runs AtRwOpen(const Scene& s, const std::function<void()>& fault) {
   return Traced(s, [&](Tracee& t) {
     if (t.number != SYS_openat || !EndsWith(*t.out, s.hour1 + "\r\n")) {
       return TraceAction::kContinue;
@@ -109,36 +188,54 @@ Outcome AtRwOpen(const Scene& s, const std::function<void()>& fault) {
   });
 }
 
-// The program run from a child that first calls `prepare` (which returns "" or why it can't)
-// and afterwards `after`, whose answer comes back as the child's view.
-Outcome InChild(const Scene& s, const std::function<std::string()>& prepare,
-                const std::function<std::string()>& after = nullptr) {
+// The program run from a child that first calls `prepare` (which returns "" or why it can't);
+// the result directory is seen from the child, which may have a file system of its own.
+Runs InChild(const Scene& s, const std::function<std::string()>& prepare,
+             const test::ProgramOptions& options = {}) {
   const std::string input = s.Input();
   const auto child = test::RunInChild([&] {
     const std::string why = prepare();
     if (!why.empty()) return test::SkipReport(why);
-    const auto r = test::RunProgram(input);
-    return std::to_string(r.exit_status) + "|" + std::to_string(r.signal) + "|" +
-           (after ? after() : "") + '\0' + r.out;
+    const auto r = test::RunProgram(input, options);
+    return std::to_string(r.exit_status) + "|" + std::to_string(r.signal) + "|" + r.out + '\0' +
+           s.Out().Serialize();
   });
-  if (test::IsSkip(child.report)) return {{}, child.report.substr(6), ""};
+  if (test::IsSkip(child.report)) return Skip(child.report.substr(6));
   Outcome o;
   const size_t a = child.report.find('|'), b = child.report.find('|', a + 1);
   const size_t c = child.report.find('\0', b + 1);
   if (a == std::string::npos || b == std::string::npos || c == std::string::npos) {
     ADD_FAILURE() << "child: " << child.report;
-    return o;
+    return {};
   }
   o.r.exit_status = std::stoi(child.report.substr(0, a));
   o.r.signal = std::stoi(child.report.substr(a + 1, b - a - 1));
-  o.child_view = child.report.substr(b + 1, c - b - 1);
-  o.r.out = child.report.substr(c + 1);
-  return o;
+  o.r.out = child.report.substr(b + 1, c - b - 1);
+  o.out = DirState::Parse(child.report.substr(c + 1));
+  return {o};
 }
 
-std::string Unprivileged() {
-  const std::string why = test::BecomeUnprivileged();
-  return why.empty() ? "" : "cannot leave root: " + why;
+// The program run as uid 65534 when the test runs as root, since root may write read-only
+// files. That user may not reach the build tree (a checkout in a home directory of mode 0700),
+// so the program runs from the scene's own directory.
+Runs Unprivileged(const Scene& s) {
+  std::string why;
+  const std::string bin = s.dir.path() + "bin/";
+  std::filesystem::create_directory(bin);
+  chmod(bin.c_str(), 0755);
+  const test::ProgramOptions options = test::ReachableProgram(bin, why);
+  if (!why.empty()) return Skip(why);
+  return InChild(
+      s,
+      [&] {
+        const std::string left = test::BecomeUnprivileged();
+        if (!left.empty()) return "cannot leave root: " + left;
+        if (access(options.program.c_str(), X_OK) != 0) {
+          return "uid 65534 can't reach the test's temporary directory " + s.dir.path();
+        }
+        return std::string();
+      },
+      options);
 }
 
 // True when the program is about to read from the file `path`.
@@ -146,16 +243,109 @@ bool Reads(const Tracee& t, const std::string& path) {
   return t.number == SYS_read && t.FdPath(static_cast<int>(t.args[0])) == path;
 }
 
+// `path` names an entry of the directory `dir` (given with its final "/").
+bool InDir(const std::string& path, const std::string& dir) {
+  return path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0 &&
+         path.find('/', dir.size()) == std::string::npos;
+}
+
+// A normal run without the fault first, then the program traced as `hook` says: for the rows
+// that make a system call do less than asked, which the program must make up for.
+Runs Shortened(Scene& s, const std::function<bool(Tracee&)>& at,
+               const std::function<uint64_t(uint64_t)>& count) {
+  s.KeepNormal(test::RunProgram(s.Input()));
+  bool refused = false;
+  auto runs = Traced(s, [&](Tracee& t) {
+    if (!at(t)) return TraceAction::kContinue;
+    refused = !t.SetArgument(2, count(t.args[2]));
+    return TraceAction::kDetach;
+  });
+  if (refused) return Skip("cannot change a system call's arguments on this processor");
+  return runs;
+}
+
+// --- Failing system calls, picked from a trace of a normal run by what they touch -----------
+
+const std::vector<std::string> kTraced = {"openat", "read",     "write",     "close", "fsync",
+                                          "fdatasync", "rename", "renameat", "renameat2", "linkat"};
+
+// Whether call `i` of a trace is the one a row fails; the calls before it are there to look at.
+using Pick = std::function<bool(const Scene&, const Calls&, size_t)>;
+
+bool Named(const Syscall& c, const std::vector<std::string>& names) {
+  for (const std::string& n : names) {
+    if (c.name == n) return true;
+  }
+  return false;
+}
+
+// The descriptor of call `i` was written through since it was opened.
+bool WrittenThrough(const Calls& calls, size_t i) {
+  for (size_t j = i; j-- > 0;) {
+    if (calls[j].result == calls[i].fd && !calls[j].result_path.empty()) return false;
+    if (calls[j].name == "write" && calls[j].fd == calls[i].fd) return true;
+  }
+  return false;
+}
+
+// The result directory's path as the system shows it, without the final "/".
+std::string OutPath(const Scene& s) { return s.out_dir.substr(0, s.out_dir.size() - 1); }
+
+// A call on a result file, through the descriptor its values were written through.
+Pick OnResult(std::vector<std::string> names) {
+  return [names](const Scene& s, const Calls& c, size_t i) {
+    return Named(c[i], names) && InDir(c[i].fd_path, s.out_dir) && WrittenThrough(c, i);
+  };
+}
+
+// The normal run traced, then the program run once for the first and once for the last call
+// that `pick` names, that call failing with `error`. `none`: why a trace without such a call
+// is no fault of the program (a row for one way of writing the result); else it fails the row.
+Runs Failing(Scene& s, const Pick& pick, const std::string& error, const char* none = nullptr) {
+  const auto normal = test::TraceProgram(s.Input(), kTraced);
+  if (!normal.refused.empty()) return Skip(normal.refused);
+  s.KeepNormal(normal.program);
+  std::vector<size_t> picked;
+  for (size_t i = 0; i < normal.calls.size(); ++i) {
+    if (pick(s, normal.calls, i)) picked.push_back(i);
+  }
+  if (picked.empty()) {
+    if (none != nullptr) return Skip(none);
+    ADD_FAILURE() << "a normal run makes no such call";
+    return {};
+  }
+  Runs runs;
+  for (size_t i : {picked.front(), picked.back()}) {
+    if (!runs.empty() && i == picked.front()) break;
+    const Syscall& call = normal.calls[i];
+    const auto failed = test::RunProgramFailing(s.Input(), kTraced, call, error);
+    if (!failed.refused.empty()) return Skip(failed.refused);
+    size_t hit = failed.calls.size();
+    for (size_t j = 0; j < failed.calls.size(); ++j) {
+      if (failed.calls[j].injected) hit = j;
+    }
+    // The run may differ from the traced one only after the fault.
+    EXPECT_TRUE(hit < failed.calls.size() && pick(s, failed.calls, hit))
+        << "the call that failed was not the one picked: " << call.name << " #" << call.number;
+    runs.push_back({failed.program, s.Out(), "",
+                    "at " + call.name + " #" + std::to_string(call.number) + " " + call.fd_path});
+    s.ResetOut();
+  }
+  return runs;
+}
+
+// --- The table ---------------------------------------------------------------------------
+
 enum class Left {
-  kOlder,    // only the older result, unchanged
-  kNothing,  // nothing at all
-  kInChild,  // a file system only the child saw: the row checks it itself
+  kOlder,     // only the older result, unchanged
+  kNothing,   // nothing at all
+  kComplete,  // the complete result, as a run without the fault writes it (the run ends with 0)
 };
 
 struct Row {
   std::string fault;
   std::function<void(Scene&)> make;            // changes the scene before the run
-  std::function<Outcome(Scene&)> run;          // runs the program, making the fault on the way
+  std::function<Runs(Scene&)> run;             // runs the program, making the fault on the way
   std::optional<std::string> failure_line;     // the output's end; nullopt: not seen (no output)
   int exit_status = 1;                         // -1: ended by `signal`
   int signal = 0;
@@ -163,23 +353,38 @@ struct Row {
   bool changes_rw_file = false;                // the fault itself removes or cuts Scene::hour1
 };
 
-void CheckRow(const Row& row) {
-  SCOPED_TRACE(row.fault);
-  Scene s;
-  if (row.make) row.make(s);
-  const auto rw_before = s.RwState();
-  const Outcome o = row.run(s);
-  if (!o.skip.empty()) {
-    // Visible in the test's output; the row's checks are not made.
-    std::cout << "[  SKIPPED ] fault table row \"" << row.fault << "\": " << o.skip << std::endl;
+void PrintTo(const Row& row, std::ostream* os) { *os << row.fault; }
+
+// The test's name: the fault's words joined, each with a capital.
+std::string RowName(const testing::TestParamInfo<Row>& info) {
+  std::string name;
+  bool word_start = true;
+  for (const char ch : info.param.fault) {
+    if (std::isalnum(static_cast<unsigned char>(ch))) {
+      name += word_start ? static_cast<char>(std::toupper(static_cast<unsigned char>(ch))) : ch;
+      word_start = false;
+    } else {
+      word_start = true;
+    }
+  }
+  return name;
+}
+
+void CheckOutcome(const Row& row, const Scene& s, const Outcome& o) {
+  SCOPED_TRACE(o.at);
+  const std::string& out = o.r.out;
+  if (row.left == Left::kComplete) {
+    EXPECT_EQ(o.r.exit_status, 0) << out;
+    EXPECT_EQ(WithoutBanner(out), WithoutBanner(s.normal.out));
+    EXPECT_EQ(o.out.names, s.normal_out.names);
+    EXPECT_TRUE(o.out.result == s.normal_out.result) << "the result differs from a normal run's";
     return;
   }
-  const std::string& out = o.r.out;
   if (!row.failure_line) {
     // nothing to compare: standard output was gone
   } else if (row.failure_line->empty()) {
     for (const char* failure : {"Exception: ", "EInOutError: ", "EConvertError: ", "EInvalidOp: ",
-                                "EZeroDivide: ", "EOverflow: "}) {
+                                "EZeroDivide: ", "EOverflow: ", "EOutOfMemory: "}) {
       EXPECT_EQ(out.find(failure), std::string::npos) << out;  // no failure line at all
     }
   } else {
@@ -187,24 +392,29 @@ void CheckRow(const Row& row) {
   }
   EXPECT_EQ(o.r.exit_status, row.exit_status);
   EXPECT_EQ(o.r.signal, row.signal);
-
   // The result directory: never a temporary file or a part of a result.
-  if (std::filesystem::is_directory(s.out_dir)) {
-    const Names names = ListDirectory(s.out_dir);
-    switch (row.left) {
-      case Left::kOlder:
-        EXPECT_EQ(names, Names{kName});
-        if (std::filesystem::is_regular_file(s.out_dir + kName)) {
-          EXPECT_EQ(ReadFile(s.out_dir + kName), kOldContent);
-        }
-        break;
-      case Left::kNothing:
-        EXPECT_EQ(names, Names{});
-        break;
-      case Left::kInChild:
-        break;
+  if (row.left == Left::kNothing) {
+    EXPECT_EQ(o.out.names, Names{});
+  } else {
+    EXPECT_EQ(o.out.names, Names{s.Name()});
+    if (o.out.result_is_file) {
+      EXPECT_EQ(o.out.result, kOldContent);
     }
   }
+}
+
+class FaultTable : public testing::TestWithParam<Row> {};
+
+TEST_P(FaultTable, Row) {
+  const Row& row = GetParam();
+  Scene s;
+  if (row.make) row.make(s);
+  const auto rw_before = s.RwState();
+  const Runs runs = row.run(s);
+  for (const Outcome& o : runs) {
+    if (!o.skip.empty()) GTEST_SKIP() << o.skip;
+  }
+  for (const Outcome& o : runs) CheckOutcome(row, s, o);
   auto rw_after = s.RwState();
   auto expected_rw = rw_before;
   if (row.changes_rw_file) {
@@ -216,16 +426,17 @@ void CheckRow(const Row& row) {
 
 // A directory under the scene whose path, with the result's name behind it, is `length` bytes.
 std::string DeepDir(Scene& s, size_t length) {
+  const size_t name = s.Name().size();
   std::string d = s.dir.path();
-  while (d.size() + sizeof kName - 1 < length) {
-    d += std::string(std::min<size_t>(60, length - (sizeof kName - 1) - d.size() - 1), 'd') + "/";
+  while (d.size() + name < length) {
+    d += std::string(std::min<size_t>(60, length - name - d.size() - 1), 'd') + "/";
   }
   std::filesystem::create_directories(d);
   return d;
 }
 
-TEST(FaultTable, ResultFile) {
-  const Row rows[] = {
+std::vector<Row> ResultFileRows() {
+  std::vector<Row> rows = {
       {"result directory missing",
        [](Scene& s) { s.ziel_pfad = s.dir.path() + "missing/"; },
        [](Scene& s) {
@@ -236,61 +447,82 @@ TEST(FaultTable, ResultFile) {
        kPathNotFound},
       {"result directory not writable",
        [](Scene& s) {
-         std::filesystem::remove(s.out_dir + kName);
+         std::filesystem::remove(s.out_dir + s.Name());
          chmod(s.out_dir.c_str(), 0555);
        },
-       [](Scene& s) { return InChild(s, Unprivileged); }, kAccessDenied, 1, 0, Left::kNothing},
+       Unprivileged, kAccessDenied, 1, 0, Left::kNothing},
       {"existing result file read-only",
        [](Scene& s) {
          chmod(s.out_dir.c_str(), 0777);
-         chmod((s.out_dir + kName).c_str(), 0444);
+         chmod((s.out_dir + s.Name()).c_str(), 0444);
        },
-       [](Scene& s) { return InChild(s, Unprivileged); }, kAccessDenied},
+       Unprivileged, kAccessDenied},
       {"a directory with the result file's name",
        [](Scene& s) {
-         std::filesystem::remove(s.out_dir + kName);
-         std::filesystem::create_directory(s.out_dir + kName);
+         std::filesystem::remove(s.out_dir + s.Name());
+         std::filesystem::create_directory(s.out_dir + s.Name());
        },
        [](Scene& s) {
          auto o = Piped(s);
-         EXPECT_TRUE(std::filesystem::is_directory(s.out_dir + kName));
-         EXPECT_TRUE(std::filesystem::is_empty(s.out_dir + kName));
+         EXPECT_TRUE(std::filesystem::is_empty(s.out_dir + s.Name()));
          return o;
        },
-       kAccessDenied, 1, 0, Left::kOlder},
+       kAccessDenied},
+      {"the result's name taken by a link just before the rename",
+       nullptr,
+       [](Scene& s) {
+         const std::string elsewhere = s.dir.path() + "elsewhere";
+         WriteFile(elsewhere, "not ours");
+         // At the flush of the result's values, which comes before every rename.
+         auto o = Traced(s, [&](Tracee& t) {
+           if ((t.number != SYS_fsync && t.number != SYS_fdatasync) ||
+               !InDir(t.FdPath(static_cast<int>(t.args[0])), s.out_dir)) {
+             return TraceAction::kContinue;
+           }
+           std::filesystem::remove(s.out_dir + s.Name());
+           std::filesystem::create_symlink(elsewhere, s.out_dir + s.Name());
+           return TraceAction::kDetach;
+         });
+         EXPECT_TRUE(std::filesystem::is_symlink(s.out_dir + s.Name()));
+         EXPECT_EQ(ReadFile(elsewhere), "not ours");
+         return o;
+       },
+       kAccessDenied},
       {"NameDatei of 260 characters",
        [](Scene& s) { s.ziel_pfad = DeepDir(s, 260); },
        [](Scene& s) {
-         EXPECT_EQ((s.ziel_pfad + kName).size(), 260u);
+         EXPECT_EQ((s.ziel_pfad + s.Name()).size(), 260u);
          auto o = Piped(s);
          EXPECT_EQ(ListDirectory(s.ziel_pfad), Names{});
          return o;
        },
        kPathNotFound},
-      {"disk full while writing",
-       [](Scene& s) { std::filesystem::remove(s.out_dir + kName); },
+      {"a period of no days", [](Scene& s) { s.NoDays(); }, [](Scene& s) { return Piped(s); },
+       "EInvalidOp: Ungültige Gleitkommaoperation\r\n"},
+      // The file is opened before the first cell is divided.
+      {"a period of no days into a missing directory",
        [](Scene& s) {
-         // The older result is made on the small file system, which only the child sees.
-         const std::string out_dir = s.out_dir;
-         auto o = InChild(
-             s,
-             [&] {
-               const std::string why = test::MountSmallTmpfs(out_dir, 256 * 1024);
-               if (!why.empty()) return "no small file system to fill: " + why;
-               WriteFile(out_dir + kName, kOldContent);
-               return std::string();
-             },
-             [&] {
-               std::string view;
-               for (const auto& name : ListDirectory(out_dir)) view += name + ",";
-               return view + "|" + ReadFile(out_dir + kName);
-             });
-         if (o.skip.empty()) {
-           EXPECT_EQ(o.child_view, kName + std::string(",|") + kOldContent);
-         }
+         s.NoDays();
+         s.ziel_pfad = s.dir.path() + "missing/";
+       },
+       [](Scene& s) {
+         auto o = Piped(s);
+         EXPECT_FALSE(std::filesystem::exists(s.dir.path() + "missing"));
          return o;
        },
-       "EInOutError: E/A-Fehler 112\r\n", 1, 0, Left::kInChild},
+       kPathNotFound},
+      {"disk full while writing",
+       [](Scene& s) { std::filesystem::remove(s.out_dir + s.Name()); },
+       [](Scene& s) {
+         // The older result is made on the small file system, which only the child sees.
+         return InChild(s, [&] {
+           const std::string why = test::MountSmallTmpfs(s.out_dir, 256 * 1024);
+           if (!why.empty()) return "no small file system to fill: " + why;
+           WriteFile(s.out_dir + s.Name(), kOldContent);
+           return std::string();
+         });
+       },
+       kDiskFull},
       {"file size limit while writing (SIGXFSZ not ignored by the caller)",
        nullptr,
        [](Scene& s) {
@@ -301,43 +533,45 @@ TEST(FaultTable, ResultFile) {
          });
        },
        "EInOutError: E/A-Fehler 223\r\n"},
-      {"Ctrl+C while the result is written",
+      {"file size limit while writing (SIGXFSZ ignored by the caller)",
        nullptr,
        [](Scene& s) {
-         // At the first write into a file of the result directory, which is being written.
-         return Traced(s, [&](Tracee& t) {
-           if (t.number != SYS_write ||
-               t.FdPath(static_cast<int>(t.args[0])).find(s.out_dir) != 0) {
-             return TraceAction::kContinue;
-           }
-           kill(t.pid, SIGINT);
-           return TraceAction::kDetach;
+         return InChild(s, [] {
+           signal(SIGXFSZ, SIG_IGN);
+           const rlimit limit{100000, 100000};
+           return setrlimit(RLIMIT_FSIZE, &limit) == 0 ? "" : "setrlimit failed";
          });
        },
-       "", -1, SIGINT},
+       "EInOutError: E/A-Fehler 223\r\n"},
   };
-  for (const Row& row : rows) CheckRow(row);
+  // Signals that end the process, SIGKILL included, at the first piece of the values: the file
+  // being written has no name yet, or a handler removes it.
+  for (const int signal_number : {SIGINT, SIGQUIT, SIGUSR1, SIGKILL}) {
+    rows.push_back({std::string(strsignal(signal_number)) + " while the result is written",
+                    nullptr,
+                    [signal_number](Scene& s) {
+                      const rlimit no_core{0, 0};
+                      setrlimit(RLIMIT_CORE, &no_core);  // SIGQUIT's default action dumps one
+                      return Traced(s, [&](Tracee& t) {
+                        if (t.number != SYS_write || t.args[2] < 65536 ||
+                            !InDir(t.FdPath(static_cast<int>(t.args[0])), s.out_dir)) {
+                          return TraceAction::kContinue;
+                        }
+                        kill(t.pid, signal_number);
+                        return TraceAction::kDetach;
+                      });
+                    },
+                    "", -1, signal_number});
+  }
+  return rows;
 }
+INSTANTIATE_TEST_SUITE_P(ResultFile, FaultTable, testing::ValuesIn(ResultFileRows()), RowName);
 
-// The neighbour of the 260-character row: one character less is a complete result.
-TEST(FaultTable, NameDateiOf259IsWritten) {
-  Scene s;
-  s.ziel_pfad = DeepDir(s, 259);
-  ASSERT_EQ((s.ziel_pfad + kName).size(), 259u);
-  const auto r = test::RunProgram(s.Input());
-  EXPECT_EQ(r.exit_status, 0) << r.out;
-  EXPECT_TRUE(EndsWith(r.out, "Ausgabe Mittel: " + s.ziel_pfad + kName + "\r\n")) << r.out;
-  EXPECT_EQ(ListDirectory(s.ziel_pfad), (Names{kName, "Mittel_20160601_20160602.prj"}));
-  EXPECT_EQ(ReadFile(s.ziel_pfad + kName).substr(0, 11), "NCOLS 900\r\n");
-}
-
-TEST(FaultTable, RwFiles) {
+std::vector<Row> RwFileRows() {
   std::vector<Row> rows = {
       {"RW file vanishes between the existence test and the open",
        nullptr,
-       [](Scene& s) {
-         return AtRwOpen(s, [&] { std::filesystem::remove(s.hour1); });
-       },
+       [](Scene& s) { return AtRwOpen(s, [&] { std::filesystem::remove(s.hour1); }); },
        "EInOutError: Die angegebene Datei wurde nicht gefunden\r\n", 1, 0, Left::kOlder, true},
       {"RW file's directory vanishes between the existence test and the open",
        nullptr,
@@ -356,10 +590,23 @@ TEST(FaultTable, RwFiles) {
            mkfifo(s.hour1.c_str(), 0644);  // a pipe that nobody writes
          });
        },
-       kReadPastEnd, 1, 0, Left::kOlder, true},
+       kAccessDenied, 1, 0, Left::kOlder, true},
+      {"RW file replaced by a named pipe that a writer holds open",
+       nullptr,
+       [](Scene& s) {
+         int writer = -1;
+         auto o = AtRwOpen(s, [&] {
+           std::filesystem::remove(s.hour1);
+           mkfifo(s.hour1.c_str(), 0644);
+           writer = open(s.hour1.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+         });
+         if (writer >= 0) close(writer);
+         return o;
+       },
+       kAccessDenied, 1, 0, Left::kOlder, true},
       {"RW file that may not be read",
        [](Scene& s) { chmod(s.hour1.c_str(), 0); },
-       [](Scene& s) { return InChild(s, Unprivileged); }, kAccessDenied},
+       Unprivileged, kAccessDenied},
       {"RW file shortened by another program while it is read",
        nullptr,
        [](Scene& s) {
@@ -372,6 +619,13 @@ TEST(FaultTable, RwFiles) {
          });
        },
        kReadPastEnd, 1, 0, Left::kOlder, true},
+      {"short read of an RW file that ends on the header's byte 3",
+       nullptr,
+       [](Scene& s) {
+         return Shortened(s, [&](Tracee& t) { return Reads(t, s.hour1); },
+                          [](uint64_t) { return kRwHeader.size(); });
+       },
+       std::nullopt, 0, 0, Left::kComplete},
   };
   // Files that end too early, at the lengths that matter.
   const size_t h = kRwHeader.size();
@@ -381,15 +635,19 @@ TEST(FaultTable, RwFiles) {
                     [](Scene& s) { return Piped(s); },
                     kReadPastEnd});
   }
-  for (const Row& row : rows) CheckRow(row);
+  return rows;
 }
+INSTANTIATE_TEST_SUITE_P(RwFiles, FaultTable, testing::ValuesIn(RwFileRows()), RowName);
 
-TEST(FaultTable, Console) {
-  test::ProgramOptions no_stdin, no_stdout;
-  no_stdin.close_stdin = true;
-  no_stdout.close_stdout = true;
-  const Row rows[] = {
-      {"standard output closed", nullptr, [&](Scene& s) { return Piped(s, no_stdout); },
+std::vector<Row> ConsoleRows() {
+  return {
+      {"standard output closed",
+       nullptr,
+       [](Scene& s) {
+         test::ProgramOptions no_stdout;
+         no_stdout.close_stdout = true;
+         return Piped(s, no_stdout);
+       },
        std::nullopt},
       {"broken pipe on standard output during the walk",
        nullptr,
@@ -404,7 +662,20 @@ TEST(FaultTable, Console) {
          });
        },
        std::nullopt},
-      {"standard input closed", nullptr, [&](Scene& s) { return Piped(s, no_stdin); },
+      {"partial write to standard output",
+       nullptr,
+       [](Scene& s) {
+         return Shortened(s, [](Tracee& t) { return t.number == SYS_write && t.args[0] == 1 && t.args[2] >= 2; },
+                          [](uint64_t n) { return n / 2; });
+       },
+       std::nullopt, 0, 0, Left::kComplete},
+      {"standard input closed",
+       nullptr,
+       [](Scene& s) {
+         test::ProgramOptions no_stdin;
+         no_stdin.close_stdin = true;
+         return Piped(s, no_stdin);
+       },
        "Jahr (JJJJ): EInOutError: E/A-Fehler 6\r\n"},
       {"Ctrl+C during the dialogue",
        nullptr,
@@ -429,7 +700,108 @@ TEST(FaultTable, Console) {
        },
        "", -1, SIGINT},
   };
-  for (const Row& row : rows) CheckRow(row);
+}
+INSTANTIATE_TEST_SUITE_P(Console, FaultTable, testing::ValuesIn(ConsoleRows()), RowName);
+
+// A row whose run fails the calls that `pick` names with `error`.
+Row SyscallRow(std::string fault, Pick pick, const char* error,
+               std::optional<std::string> failure_line, Left left = Left::kOlder,
+               const char* none = nullptr) {
+  return {std::move(fault), nullptr,
+          [=](Scene& s) { return Failing(s, pick, error, none); },
+          std::move(failure_line), left == Left::kComplete ? 0 : 1, 0, left};
+}
+
+std::vector<Row> SystemCallRows() {
+  const Pick result_write = [](const Scene& s, const Calls& c, size_t i) {
+    return c[i].name == "write" && InDir(c[i].fd_path, s.out_dir);
+  };
+  const Pick result_create = [](const Scene& s, const Calls& c, size_t i) {
+    return c[i].name == "openat" && c[i].args.find(OutPath(s)) != std::string::npos &&
+           (c[i].args.find("O_CREAT") != std::string::npos ||
+            c[i].args.find("O_TMPFILE") != std::string::npos);
+  };
+  const Pick result_link = [](const Scene& s, const Calls& c, size_t i) {
+    return c[i].name == "linkat" && c[i].args.find(OutPath(s)) != std::string::npos;
+  };
+  const Pick result_rename = [](const Scene& s, const Calls& c, size_t i) {
+    return c[i].name.rfind("rename", 0) == 0 && c[i].args.find(OutPath(s)) != std::string::npos;
+  };
+  // The result directory's own flush, which makes the renames last.
+  const Pick directory_fsync = [](const Scene& s, const Calls& c, size_t i) {
+    if (!Named(c[i], {"fsync", "fdatasync"}) || c[i].fd_path != OutPath(s)) return false;
+    for (size_t j = 0; j < i; ++j) {
+      if (c[j].name.rfind("rename", 0) == 0) return true;
+    }
+    return false;
+  };
+  const Pick rw_open = [](const Scene& s, const Calls& c, size_t i) {
+    return c[i].name == "openat" && c[i].args.find(s.hour1) != std::string::npos;
+  };
+  const Pick rw_read = [](const Scene& s, const Calls& c, size_t i) {
+    return c[i].name == "read" && c[i].fd_path == s.hour1;
+  };
+  const Pick rw_close = [](const Scene& s, const Calls& c, size_t i) {
+    return c[i].name == "close" && InDir(c[i].fd_path, s.rw_dir);
+  };
+  const Pick stdout_write = [](const Scene&, const Calls& c, size_t i) {
+    return c[i].name == "write" && c[i].fd == 1;
+  };
+  const Pick stdin_read = [](const Scene&, const Calls& c, size_t i) {
+    return c[i].name == "read" && c[i].fd == 0;
+  };
+  const auto complete = Left::kComplete;
+  return {
+      SyscallRow("result flush fails", OnResult({"fsync", "fdatasync"}), "EIO", kIoError),
+      SyscallRow("result flush interrupted", OnResult({"fsync", "fdatasync"}), "EINTR", {}, complete),
+      SyscallRow("result close fails", OnResult({"close"}), "EIO", kIoError),
+      SyscallRow("result write finds the disk full", result_write, "ENOSPC", kDiskFull),
+      SyscallRow("result write interrupted", result_write, "EINTR", {}, complete),
+      SyscallRow("result file creation finds the disk full", result_create, "ENOSPC", kDiskFull),
+      SyscallRow("result link into its directory fails", result_link, "EIO", kIoError, Left::kOlder,
+                 "the program writes the result under a temporary name"),
+      SyscallRow("result rename fails", result_rename, "EIO", kIoError),
+      // The result is in place by then, but not for certain on the disk: the older one comes back.
+      SyscallRow("result directory flush fails", directory_fsync, "EIO", kIoError),
+      SyscallRow("RW file open interrupted", rw_open, "EINTR", {}, complete),
+      SyscallRow("RW file read fails", rw_read, "EIO", kIoError),
+      SyscallRow("RW file read interrupted", rw_read, "EINTR", {}, complete),
+      SyscallRow("RW file read would block", rw_read, "EAGAIN", {}, complete),
+      SyscallRow("RW file close fails", rw_close, "EIO", kIoError),
+      SyscallRow("standard output fails", stdout_write, "EIO", kIoError),
+      SyscallRow("standard output interrupted", stdout_write, "EINTR", {}, complete),
+      SyscallRow("standard output would block", stdout_write, "EAGAIN", {}, complete),
+      SyscallRow("standard input interrupted", stdin_read, "EINTR", {}, complete),
+      SyscallRow("standard input would block", stdin_read, "EAGAIN", {}, complete),
+  };
+}
+INSTANTIATE_TEST_SUITE_P(SystemCalls, FaultTable, testing::ValuesIn(SystemCallRows()), RowName);
+
+// The neighbour of the 260-character row: one character less is a complete result.
+TEST(FaultTableNeighbour, NameDateiOf259IsWritten) {
+  Scene s;
+  s.ziel_pfad = DeepDir(s, 259);
+  ASSERT_EQ((s.ziel_pfad + s.Name()).size(), 259u);
+  const auto r = test::RunProgram(s.Input());
+  EXPECT_EQ(r.exit_status, 0) << r.out;
+  EXPECT_TRUE(EndsWith(r.out, "Ausgabe Mittel: " + s.ziel_pfad + s.Name() + "\r\n")) << r.out;
+  EXPECT_EQ(ListDirectory(s.ziel_pfad), (Names{s.Name(), s.PrjName()}));
+  EXPECT_EQ(ReadFile(s.ziel_pfad + s.Name()).substr(0, 11), "NCOLS 900\r\n");
+}
+
+// What comes after an RW file's data area is never read: the reads of a file with a long trailer
+// bring its header and data area and not a byte more.
+TEST(RwFileReads, StopAtTheDataAreasEnd) {
+  Scene s;
+  WriteFile(s.hour1, test::MakeRwFile(kRwHeader, {1}, "\3" + std::string(100000, 't')));
+  const auto trace = test::TraceProgram(s.Input(), {"read"});
+  if (!trace.refused.empty()) GTEST_SKIP() << trace.refused;
+  EXPECT_EQ(trace.program.exit_status, 0) << trace.program.out;
+  long bytes = 0;
+  for (const Syscall& c : trace.calls) {
+    if (c.name == "read" && c.fd_path == s.hour1 && c.result > 0) bytes += c.result;
+  }
+  EXPECT_EQ(bytes, static_cast<long>(kRwFileSize));
 }
 
 }  // namespace

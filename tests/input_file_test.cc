@@ -1,8 +1,14 @@
 #include "platform/input_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <thread>
 
 #include "support/temp_dir.h"
 
@@ -37,6 +43,45 @@ TEST(FileExists, OnlyRegularFilesLinksFollowed) {
       {d + std::string("file\0", 5), false},  // not the file the part before the NUL names
   };
   for (const auto& c : cases) EXPECT_EQ(FileExists(c.path), c.exists) << c.path;
+}
+
+// A file under another program's write lease opens once the holder has given the lease up, as
+// it does for a plain reader, instead of failing because the open would have to wait.
+TEST(InputFile, OpenWaitsForALeaseToEnd) {
+  test::TempDir dir;
+  const std::string path = dir.path() + "leased";
+  test::WriteFile(path, "content");
+  // The holder learns of the open by SIGIO, taken here with sigwait; blocked before the opening
+  // thread starts, so that it never arrives there.
+  sigset_t sigio, saved;
+  sigemptyset(&sigio);
+  sigaddset(&sigio, SIGIO);
+  ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &sigio, &saved), 0);
+  const int holder = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fcntl(holder, F_SETLEASE, F_WRLCK) != 0) {
+    const std::string why = std::strerror(errno);
+    close(holder);
+    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    GTEST_SKIP() << "no write lease here: " << why;
+  }
+  int32_t opened = -1, read = -1;
+  std::string content(16, '\0');
+  size_t got = 0;
+  std::thread reader([&] {
+    InputFile f;
+    opened = f.Open(path);
+    if (opened != 0) return;
+    read = f.Read(reinterpret_cast<unsigned char*>(content.data()), content.size(), got);
+  });
+  int signal_number = 0;
+  sigwait(&sigio, &signal_number);  // the open has asked for the lease
+  EXPECT_EQ(fcntl(holder, F_SETLEASE, F_UNLCK), 0);
+  reader.join();
+  close(holder);
+  pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+  EXPECT_EQ(opened, 0);
+  EXPECT_EQ(read, 0);
+  EXPECT_EQ(content.substr(0, got), "content");
 }
 
 }  // namespace

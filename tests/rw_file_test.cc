@@ -2,15 +2,12 @@
 #include "hours/hour_content.h"
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <numeric>
-#include <thread>
 
 #include "cell_words.h"
 #include "failure.h"
@@ -94,6 +91,7 @@ TEST_F(RwFileTest, HeaderAndTrailer) {
       {"trailer", "\3", "\3\3\xff\xff trailing bytes"},
       {"trailer of a whole data area", "H\3", std::string(kDataBytes, '\x01')},
       {"header longer than one read", std::string(kDataBytes + 10, 'h') + "\3", "\3"},
+      {"header that fills the first read", std::string(kDataBytes, 'h') + "\3", ""},
       {"header of exactly one read", std::string(kDataBytes + 1, 'h') + "\3", ""},
   };
   for (const auto& c : cases) {
@@ -157,36 +155,6 @@ TEST_F(RwFileTest, TruncationSweep) {
       ASSERT_EQ(Sum(), prefix.back());
     }
   }
-}
-
-// Through a pipe, which can't be sought, every byte taken is gone: the trailer must still be there
-// after the file was added. A reader that wanted more would block, hence the alarm.
-TEST_F(RwFileTest, NothingAfterTheDataAreaIsRead) {
-  const std::string fifo = dir.path() + "fifo";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-  const int keep = open(fifo.c_str(), O_RDWR | O_NONBLOCK);  // an end that keeps the pipe alive
-  ASSERT_GE(keep, 0);
-  const std::string header = "RW header, odd length\3";
-  const std::string bytes = MakeRwFile(header, {7, 0x0303, 0x1003}, "\3TRAILER");
-  std::thread writer([&] {
-    const int w = open(fifo.c_str(), O_WRONLY);
-    for (size_t done = 0; w >= 0 && done < bytes.size();) {
-      const ssize_t n = write(w, bytes.data() + done, bytes.size() - done);
-      if (n > 0) done += static_cast<size_t>(n);
-      if (n < 0 && errno != EAGAIN && errno != EINTR) break;
-    }
-    close(w);
-  });
-  alarm(20);
-  const int32_t code = Add(fifo);
-  alarm(0);
-  writer.join();
-  EXPECT_EQ(code, 0);
-  EXPECT_EQ(Sum(), 7u + 0x303 + 3);
-  char rest[64];
-  const ssize_t n = read(keep, rest, sizeof rest);
-  EXPECT_EQ(std::string(rest, n > 0 ? static_cast<size_t>(n) : 0), "\3TRAILER");
-  close(keep);
 }
 
 TEST_F(RwFileTest, FilesThatCannotBeRead) {

@@ -1,11 +1,13 @@
 #include "platform/input_file.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "platform/fd_wait.h"
 #include "platform/os_error.h"
 #include "platform/paths.h"
 
@@ -40,15 +42,30 @@ InputFile::~InputFile() {
 int32_t InputFile::Open(const std::string& path) {
   if (HoldsNul(path)) return IoCodeInvalidName();
   // The walk has seen a regular file by this name, but another program may have put a named pipe
-  // in its place since. Opened plainly, a pipe that nobody writes would hold the run forever;
-  // opened without waiting, reading it finds the end at once.
+  // or a device in its place since. Opened plainly, a pipe that nobody writes would hold the run
+  // forever; opened without waiting, it is seen for what it is and refused, as its reads could
+  // still wait forever on a writer that holds it open.
   for (;;) {
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd_ >= 0) break;
+    if (errno == EWOULDBLOCK) {
+      // Another program holds a lease on the file. The system has asked it to give the lease up
+      // (and ends it itself after a while); the file opens once it has.
+      WaitAMoment();
+      continue;
+    }
     if (errno != EINTR) return IoCodeFromSystemError(OpenErrno(path, errno));
   }
-  if (::fcntl(fd_, F_SETFL, 0) != 0) {
-    const int error_number = errno;
+  struct stat st;
+  int error_number = 0;
+  if (::fstat(fd_, &st) != 0) {
+    error_number = errno;
+  } else if (!S_ISREG(st.st_mode)) {
+    error_number = EACCES;
+  } else if (::fcntl(fd_, F_SETFL, 0) != 0) {
+    error_number = errno;
+  }
+  if (error_number != 0) {
     ::close(fd_);
     fd_ = -1;
     return IoCodeFromSystemError(error_number);
@@ -66,7 +83,11 @@ int32_t InputFile::Read(unsigned char* buffer, size_t capacity, size_t& got) {
     const ssize_t n = ::read(fd_, buffer + got, capacity - got);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return IoCodeFromSystemError(errno);
+      if (errno != EAGAIN && errno != EWOULDBLOCK) return IoCodeFromSystemError(errno);
+      if (const int error_number = WaitUntilReady(fd_, POLLIN)) {
+        return IoCodeFromSystemError(error_number);
+      }
+      continue;
     }
     if (n == 0) break;
     got += static_cast<size_t>(n);

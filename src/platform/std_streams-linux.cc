@@ -1,9 +1,11 @@
 #include "platform/std_streams.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "platform/fd_wait.h"
 #include "platform/os_error.h"
 
 namespace rwpm {
@@ -15,7 +17,12 @@ int32_t StdStreams::Write(std::string_view bytes) {
     const ssize_t n = ::write(STDOUT_FILENO, p, left);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return IoCodeFromSystemError(errno);
+      if (errno != EAGAIN && errno != EWOULDBLOCK) return IoCodeFromSystemError(errno);
+      // Inherited in non-blocking mode: wait for the reader.
+      if (const int error_number = WaitUntilReady(STDOUT_FILENO, POLLOUT)) {
+        return IoCodeFromSystemError(error_number);
+      }
+      continue;
     }
     p += n;
     left -= static_cast<size_t>(n);
@@ -30,9 +37,15 @@ int32_t StdStreams::Read(char* buffer, size_t capacity, size_t& got) {
       got = static_cast<size_t>(n);
       return 0;
     }
-    if (errno != EINTR) {
+    int error_number = errno;
+    if (error_number == EAGAIN || error_number == EWOULDBLOCK) {
+      // Inherited in non-blocking mode: wait for the writer.
+      error_number = WaitUntilReady(STDIN_FILENO, POLLIN);
+      if (error_number == 0) continue;
+    }
+    if (error_number != EINTR) {
       got = 0;
-      return IoCodeFromSystemError(errno);
+      return IoCodeFromSystemError(error_number);
     }
   }
 }

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 
 extern char** environ;
@@ -23,18 +24,60 @@ void ExecProgram(const ProgramOptions& options, int in_fd, int out_fd) {
   if (options.close_stdout) close(STDOUT_FILENO);
   signal(SIGPIPE, SIG_DFL);
   if (!options.working_directory.empty() && chdir(options.working_directory.c_str()) != 0) return;
-  std::vector<std::string> env = {"LOCPATH=" RWPM_LOCALE_DIR, "LC_ALL=" + options.locale,
+  std::vector<std::string> env = {"LOCPATH=" + options.locale_dir, "LC_ALL=" + options.locale,
                                   "PATH=/usr/bin:/bin", "TZ=UTC"};
-  // A sanitizer build's child must report the way the test's own process does.
+  // A sanitizer build's child must report the way the test's own process does; only the leak
+  // check can't run while another program traces it to the end.
   for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-    if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
+    if (const char* value = std::getenv(name)) {
+      env.push_back(std::string(name) + "=" + value +
+                    (options.wrapper.empty() || name[0] == 'U' ? "" : ":detect_leaks=0"));
+    }
   }
   env.insert(env.end(), options.extra_env.begin(), options.extra_env.end());
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  char* argv[] = {const_cast<char*>(RWPM_PROGRAM), nullptr};
-  execve(RWPM_PROGRAM, argv, envp.data());
+  std::vector<std::string> args = options.wrapper;
+  args.push_back(options.program);
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  execve(argv[0], argv.data(), envp.data());
+}
+
+ProgramOptions ReachableProgram(const std::string& dir, std::string& why) {
+  namespace fs = std::filesystem;
+  ProgramOptions options;
+  std::error_code ec;
+  const auto place = [&](const fs::path& from, const fs::path& to) {
+    fs::create_hard_link(from, to, ec);
+    if (ec) fs::copy_file(from, to, ec);
+  };
+  const fs::path program = fs::path(dir) / "rw_period_mean";
+  place(RWPM_PROGRAM, program);
+  const fs::path locales = fs::path(dir) / "locale";
+  fs::create_directories(locales, ec);
+  if (!ec) fs::permissions(locales, fs::perms(0755), ec);
+  for (auto it = fs::recursive_directory_iterator(RWPM_LOCALE_DIR, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    const fs::path to = locales / fs::relative(it->path(), RWPM_LOCALE_DIR);
+    if (it->is_directory()) {
+      // Links keep their files' modes; only the directories made here need opening up.
+      fs::create_directories(to, ec);
+      if (!ec) fs::permissions(to, fs::perms(0755), ec);
+    } else {
+      place(it->path(), to);
+    }
+    if (ec) break;
+  }
+  if (ec) {
+    why = "cannot place the program where another user reaches it: " + ec.message();
+    return {};
+  }
+  options.program = program.string();
+  options.locale_dir = locales.string();
+  return options;
 }
 
 ProgramResult RunProgram(const std::string& input, const ProgramOptions& options) {

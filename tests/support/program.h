@@ -18,6 +18,9 @@ struct ProgramOptions {
   std::vector<std::string> extra_env;  // "NAME=value"
   bool close_stdin = false;            // the program starts with standard input closed
   bool close_stdout = false;           // ... with standard output closed (nothing is read back)
+  std::string program = RWPM_PROGRAM;  // the executable
+  std::string locale_dir = RWPM_LOCALE_DIR;  // LOCPATH
+  std::vector<std::string> wrapper;    // a program that runs it, with its arguments ("strace", ...)
 };
 
 /// Runs rw_period_mean with `input` on standard input and waits for it to end.
@@ -27,6 +30,11 @@ ProgramResult RunProgram(const std::string& input, const ProgramOptions& options
 /// closed instead when the options say so) and executes it with the test environment. Returns
 /// only if that fails.
 void ExecProgram(const ProgramOptions& options, int in_fd, int out_fd);
+
+/// Options whose program and locales are links or copies in `dir` (a directory that every user
+/// may enter), for a run as another user who may not reach the build tree; `why` says why that
+/// could not be made, the options are then the defaults.
+ProgramOptions ReachableProgram(const std::string& dir, std::string& why);
 
 /// The program's answers for a period and two paths, one per line as a script would pipe them.
 inline std::string Answers(int y1, int m1, int d1, int y2, int m2, int d2, const std::string& pfad,

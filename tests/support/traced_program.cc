@@ -4,10 +4,12 @@
 #include <limits.h>
 #include <signal.h>
 #include <sys/ptrace.h>
+#include <sys/user.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <stdexcept>
 
@@ -23,6 +25,26 @@ std::string Tracee::FdPath(int fd) const {
   char target[PATH_MAX];
   const ssize_t n = readlink(link.c_str(), target, sizeof target);
   return n > 0 ? std::string(target, static_cast<size_t>(n)) : std::string();
+}
+
+bool Tracee::SetArgument(int index, uint64_t value) {
+#if defined(__x86_64__)
+  static constexpr size_t kOffsets[6] = {
+      offsetof(user_regs_struct, rdi), offsetof(user_regs_struct, rsi),
+      offsetof(user_regs_struct, rdx), offsetof(user_regs_struct, r10),
+      offsetof(user_regs_struct, r8),  offsetof(user_regs_struct, r9)};
+  if (index < 0 || index > 5 ||
+      ptrace(PTRACE_POKEUSER, pid, reinterpret_cast<void*>(kOffsets[index]),
+             reinterpret_cast<void*>(value)) != 0) {
+    return false;
+  }
+  args[index] = value;
+  return true;
+#else
+  (void)index;
+  (void)value;
+  return false;
+#endif
 }
 
 TracedResult RunProgramTraced(const std::string& input, const SyscallHook& hook,

@@ -22,6 +22,9 @@ class Tracee {
 
   /// The path that descriptor `fd` of the program names, "" when it has none.
   std::string FdPath(int fd) const;
+  /// Changes argument `index` (0 to 5) of the call before the kernel sees it, to make a read or
+  /// write shorter than asked. False where that can't be done (only x86-64 is taught).
+  bool SetArgument(int index, uint64_t value);
   /// Closes the test's end of the program's standard output: its next write meets a broken pipe.
   void CloseOutput() { close_output_(); }
 
