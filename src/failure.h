@@ -32,6 +32,15 @@ class EConvertError : public Exception {
   const char* ClassName() const override { return "EConvertError"; }
 };
 
+/// The memory that the run needs can't be had (the standard library's std::bad_alloc).
+class EOutOfMemory : public Exception {
+ public:
+  static constexpr char kClassName[] = "EOutOfMemory";
+  static constexpr char kMessage[] = "Zu wenig Arbeitsspeicher";
+  EOutOfMemory() : Exception(kMessage) {}
+  const char* ClassName() const override { return kClassName; }
+};
+
 class EExternal : public Exception {
  public:
   using Exception::Exception;

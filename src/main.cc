@@ -1,4 +1,4 @@
-#include <memory>
+#include <new>
 
 #include "calendar.h"
 #include "console.h"
@@ -7,14 +7,13 @@
 #include "platform/startup.h"
 #include "platform/std_streams.h"
 #include "run.h"
-#include "run_data.h"
 
 int main() {
   using namespace rwpm;
+  std::set_new_handler(OnNoMemory);
   InitPlatform();
   StdStreams streams;
   Console con(streams, ConsoleEncoding::FromUser());
   const RegionalSettings region = RegionalSettings::FromUser();
-  auto run = std::make_unique<RunData>();
-  return Run(*run, con, region, DayValueOf(LocalNow()));
+  return Run(con, region, DayValueOf(LocalNow()));
 }

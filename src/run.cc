@@ -1,23 +1,52 @@
 #include "run.h"
 
+#include <cstdlib>
+#include <memory>
+#include <new>
+
 #include "dialogue.h"
 #include "failure.h"
+#include "platform/std_streams.h"
 #include "raster_writer.h"
+#include "run_data.h"
 #include "walk.h"
 
 namespace rwpm {
 
-int Run(RunData& run, Console& con, const RegionalSettings& region, double now) {
+int Run(Console& con, const RegionalSettings& region, double now) {
   try {
-    RunDialogue(run, con, region, now);
-    RunWalk(run, con);
-    WriteResult(run, con);
+    try {
+      // Made here, inside the handler: a machine without room for the sums fails like any other.
+      const auto run = std::make_unique<RunData>();
+      RunDialogue(*run, con, region, now);
+      RunWalk(*run, con);
+      WriteResult(*run, con);
+    } catch (const std::bad_alloc&) {
+      // What was allocated is given back on the way here, so the report finds room again.
+      throw EOutOfMemory();
+    }
   } catch (const Exception& E) {
     // The status is 1 whether or not the line could be written: nothing else can report it.
     con.WriteFailureLine(E.ClassName(), E.Message);
     return 1;
   }
   return 0;
+}
+
+void OnNoMemory() {
+  // A raised failure needs memory of its own (the exception object, the message, the line):
+  // a few kilobytes, which the run's data gives back as the failure passes.
+  constexpr size_t kRoomToReport = 4096;
+  if (void* room = std::malloc(kRoomToReport)) {
+    std::free(room);
+    throw std::bad_alloc();
+  }
+  // Not even that, which happens when the process hardly started: the line needs no memory in
+  // this form, as ASCII reads the same in every code page.
+  for (const char* piece : {EOutOfMemory::kClassName, ": ", EOutOfMemory::kMessage, "\r\n"}) {
+    StdStreams::WriteUnconverted(piece);
+  }
+  std::_Exit(1);
 }
 
 }  // namespace rwpm

@@ -3,12 +3,18 @@
 
 #include "console.h"
 #include "platform/regional.h"
-#include "run_data.h"
 
 namespace rwpm {
 
-/// Runs the dialogue and the phases after it; a failure ends the run with its failure line.
-/// Returns the process exit status: 0 after a normal run, 1 after a failure.
-int Run(RunData& run, Console& con, const RegionalSettings& region, double now);
+/// Makes the run's data and runs the dialogue and the phases after it; a failure ends the run
+/// with its failure line, a lack of memory anywhere in it (the run's data included) with that of
+/// EOutOfMemory. Returns the process exit status: 0 after a normal run, 1 after a failure.
+int Run(Console& con, const RegionalSettings& region, double now);
+
+/// The process's new-handler (std::set_new_handler), called when operator new finds no memory:
+/// raises std::bad_alloc, which Run reports, where there is room to raise and report it; else
+/// writes EOutOfMemory's failure line to standard output as it stands and ends the process with
+/// status 1.
+void OnNoMemory();
 
 }  // namespace rwpm

@@ -789,6 +789,39 @@ TEST(FaultTableNeighbour, NameDateiOf259IsWritten) {
   EXPECT_EQ(ReadFile(s.ziel_pfad + s.Name()).substr(0, 11), "NCOLS 900\r\n");
 }
 
+// Under every limit of the address space at which the program starts at all, a run either
+// ends with the failure line of a lack of memory, having written nothing, or writes its result.
+TEST(OutOfMemory, EveryLimitEndsWithTheFailureLineOrTheResult) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit can leave";
+#endif
+  Scene s;
+  test::ProgramOptions options;
+  options.discard_stderr = true;
+  int failures = 0;
+  bool finished = false;
+  for (size_t kb = 1024; kb <= 64 * 1024 && !finished; kb += 32) {
+    SCOPED_TRACE(std::to_string(kb) + " KB");
+    options.address_space_limit = kb * 1024;
+    const auto r = test::RunProgram(s.Input(), options);
+    const DirState out = s.Out();
+    if (r.exit_status == 127 && r.out.empty()) continue;  // the loader found no room
+    if (r.exit_status == 0) {
+      finished = true;
+      EXPECT_EQ(out.names, (Names{s.Name(), s.PrjName()}));
+      EXPECT_EQ(out.result.substr(0, 11), "NCOLS 900\r\n");
+      continue;
+    }
+    ++failures;
+    EXPECT_EQ(r.exit_status, 1) << "signal " << r.signal;
+    EXPECT_TRUE(EndsWith(r.out, "EOutOfMemory: Zu wenig Arbeitsspeicher\r\n")) << r.out;
+    EXPECT_EQ(out.names, Names{s.Name()});
+    EXPECT_EQ(out.result, kOldContent);
+  }
+  EXPECT_TRUE(finished) << "no limit up to 64 MB lets the run finish";
+  EXPECT_GT(failures, 0) << "no limit made the run fail";
+}
+
 // What comes after an RW file's data area is never read: the reads of a file with a long trailer
 // bring its header and data area and not a byte more.
 TEST(RwFileReads, StopAtTheDataAreasEnd) {

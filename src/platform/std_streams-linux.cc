@@ -30,6 +30,15 @@ int32_t StdStreams::Write(std::string_view bytes) {
   return 0;
 }
 
+void StdStreams::WriteUnconverted(std::string_view ascii) {
+  while (!ascii.empty()) {
+    const ssize_t n = ::write(STDOUT_FILENO, ascii.data(), ascii.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    ascii.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
 int32_t StdStreams::Read(char* buffer, size_t capacity, size_t& got) {
   for (;;) {
     const ssize_t n = ::read(STDIN_FILENO, buffer, capacity);

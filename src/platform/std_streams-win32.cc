@@ -73,6 +73,18 @@ int32_t StdStreams::Write(std::string_view bytes) {
   return 0;
 }
 
+void StdStreams::WriteUnconverted(std::string_view ascii) {
+  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  while (!ascii.empty() && out != nullptr && out != INVALID_HANDLE_VALUE) {
+    DWORD written = 0;
+    if (!WriteFile(out, ascii.data(), static_cast<DWORD>(ascii.size()), &written, nullptr) ||
+        written == 0) {
+      return;
+    }
+    ascii.remove_prefix(written);
+  }
+}
+
 int32_t StdStreams::Read(char* buffer, size_t capacity, size_t& got) {
   got = 0;
   Input& in = TheInput();

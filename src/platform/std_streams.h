@@ -23,6 +23,10 @@ class StdStreams final : public ConsoleIo {
  public:
   int32_t Write(std::string_view bytes) override;
   int32_t Read(char* buffer, size_t capacity, size_t& got) override;
+
+  /// Writes ASCII bytes to standard output as they are, without converting them and without
+  /// allocating memory: for a process that has none left. A failure is not reported.
+  static void WriteUnconverted(std::string_view ascii);
 };
 
 }  // namespace rwpm

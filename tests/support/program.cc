@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +24,11 @@ void ExecProgram(const ProgramOptions& options, int in_fd, int out_fd) {
   if (options.close_stdin) close(STDIN_FILENO);
   if (options.close_stdout) close(STDOUT_FILENO);
   signal(SIGPIPE, SIG_DFL);
+  if (options.discard_stderr) {
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) dup2(null, STDERR_FILENO);
+    if (null > STDERR_FILENO) close(null);
+  }
   if (!options.working_directory.empty() && chdir(options.working_directory.c_str()) != 0) return;
   std::vector<std::string> env = {"LOCPATH=" + options.locale_dir, "LC_ALL=" + options.locale,
                                   "PATH=/usr/bin:/bin", "TZ=UTC"};
@@ -43,6 +49,10 @@ void ExecProgram(const ProgramOptions& options, int in_fd, int out_fd) {
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  if (options.address_space_limit != 0) {
+    const rlimit limit{options.address_space_limit, options.address_space_limit};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) return;
+  }
   execve(argv[0], argv.data(), envp.data());
 }
 

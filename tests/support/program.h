@@ -1,6 +1,7 @@
 // Running the built program as a user's script does: answers piped into standard input.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@ struct ProgramOptions {
   std::string program = RWPM_PROGRAM;  // the executable
   std::string locale_dir = RWPM_LOCALE_DIR;  // LOCPATH
   std::vector<std::string> wrapper;    // a program that runs it, with its arguments ("strace", ...)
+  size_t address_space_limit = 0;      // bytes of address space it may map (RLIMIT_AS); 0: any
+  bool discard_stderr = false;         // standard error goes to /dev/null (the loader's complaints)
 };
 
 /// Runs rw_period_mean with `input` on standard input and waits for it to end.
