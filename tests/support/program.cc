@@ -104,6 +104,9 @@ ProgramResult RunProgram(const std::string& input, const ProgramOptions& options
   close(to_child[0]);
   close(from_child[1]);
   fcntl(to_child[1], F_SETFL, O_NONBLOCK);
+  // A program that ends before it has read its answers is a failed write here, not the end of
+  // the test.
+  signal(SIGPIPE, SIG_IGN);
 
   // Feed the input and drain the output together, so a large answer or output cannot deadlock.
   ProgramResult result;
