@@ -30,7 +30,8 @@ void ExecProgram(const ProgramOptions& options, int in_fd, int out_fd) {
     if (null > STDERR_FILENO) close(null);
   }
   if (!options.working_directory.empty() && chdir(options.working_directory.c_str()) != 0) return;
-  std::vector<std::string> env = {"LOCPATH=" + options.locale_dir, "LC_ALL=" + options.locale,
+  const std::string locale_dir = options.locale_dir.empty() ? RWPM_LOCALE_DIR : options.locale_dir;
+  std::vector<std::string> env = {"LOCPATH=" + locale_dir, "LC_ALL=" + options.locale,
                                   "PATH=/usr/bin:/bin", "TZ=UTC"};
   // A sanitizer build's child must report the way the test's own process does; only the leak
   // check can't run while another program traces it to the end.
@@ -45,7 +46,7 @@ void ExecProgram(const ProgramOptions& options, int in_fd, int out_fd) {
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
   std::vector<std::string> args = options.wrapper;
-  args.push_back(options.program);
+  args.push_back(options.program.empty() ? RWPM_PROGRAM : options.program);
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

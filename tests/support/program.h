@@ -19,8 +19,8 @@ struct ProgramOptions {
   std::vector<std::string> extra_env;  // "NAME=value"
   bool close_stdin = false;            // the program starts with standard input closed
   bool close_stdout = false;           // ... with standard output closed (nothing is read back)
-  std::string program = RWPM_PROGRAM;  // the executable
-  std::string locale_dir = RWPM_LOCALE_DIR;  // LOCPATH
+  std::string program;                 // the executable; empty: the one of the build tree
+  std::string locale_dir;              // LOCPATH; empty: the test locales of the build tree
   std::vector<std::string> wrapper;    // a program that runs it, with its arguments ("strace", ...)
   size_t address_space_limit = 0;      // bytes of address space it may map (RLIMIT_AS); 0: any
   bool discard_stderr = false;         // standard error goes to /dev/null (the loader's complaints)
