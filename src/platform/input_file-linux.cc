@@ -35,8 +35,14 @@ bool FileExists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+struct InputFileState {
+  int fd = -1;
+};
+
+InputFile::InputFile() : state_(std::make_unique<InputFileState>()) {}
+
 InputFile::~InputFile() {
-  if (fd_ >= 0) ::close(fd_);
+  if (state_->fd >= 0) ::close(state_->fd);
 }
 
 int32_t InputFile::Open(const std::string& path) {
@@ -46,8 +52,8 @@ int32_t InputFile::Open(const std::string& path) {
   // forever; opened without waiting, it is seen for what it is and refused, as its reads could
   // still wait forever on a writer that holds it open.
   for (;;) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd_ >= 0) break;
+    state_->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (state_->fd >= 0) break;
     if (errno == EWOULDBLOCK) {
       // Another program holds a lease on the file. The system has asked it to give the lease up
       // (and ends it itself after a while); the file opens once it has.
@@ -58,16 +64,16 @@ int32_t InputFile::Open(const std::string& path) {
   }
   struct stat st;
   int error_number = 0;
-  if (::fstat(fd_, &st) != 0) {
+  if (::fstat(state_->fd, &st) != 0) {
     error_number = errno;
   } else if (!S_ISREG(st.st_mode)) {
     error_number = EACCES;
-  } else if (::fcntl(fd_, F_SETFL, 0) != 0) {
+  } else if (::fcntl(state_->fd, F_SETFL, 0) != 0) {
     error_number = errno;
   }
   if (error_number != 0) {
-    ::close(fd_);
-    fd_ = -1;
+    ::close(state_->fd);
+    state_->fd = -1;
     return IoCodeFromSystemError(error_number);
   }
   return 0;
@@ -75,16 +81,16 @@ int32_t InputFile::Open(const std::string& path) {
 
 // POSIX_FADV_WILLNEED for the whole data area was tried too: no faster from a cold disk (a
 // 31-day archive, 1.2 GB: 1.05 s against 0.99 s), and 25 us per file slower from the page cache.
-void InputFile::HintSequential() { ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL); }
+void InputFile::HintSequential() { ::posix_fadvise(state_->fd, 0, 0, POSIX_FADV_SEQUENTIAL); }
 
 int32_t InputFile::Read(unsigned char* buffer, size_t capacity, size_t& got) {
   got = 0;
   while (got < capacity) {
-    const ssize_t n = ::read(fd_, buffer + got, capacity - got);
+    const ssize_t n = ::read(state_->fd, buffer + got, capacity - got);
     if (n < 0) {
       if (errno == EINTR) continue;
       if (errno != EAGAIN && errno != EWOULDBLOCK) return IoCodeFromSystemError(errno);
-      if (const int error_number = WaitUntilReady(fd_, POLLIN)) {
+      if (const int error_number = WaitUntilReady(state_->fd, POLLIN)) {
         return IoCodeFromSystemError(error_number);
       }
       continue;
@@ -96,8 +102,8 @@ int32_t InputFile::Read(unsigned char* buffer, size_t capacity, size_t& got) {
 }
 
 int32_t InputFile::Close() {
-  const int fd = fd_;
-  fd_ = -1;
+  const int fd = state_->fd;
+  state_->fd = -1;
   // Linux releases the descriptor even when close reports EINTR; retrying could close another
   // file's descriptor, and nothing was lost on a file only read.
   if (::close(fd) != 0 && errno != EINTR) return IoCodeFromSystemError(errno);

@@ -1,6 +1,4 @@
-// RW files on Windows. The handle is kept in the header's int: Windows' kernel handles are 32-bit
-// values on 64-bit Windows too (HandleToLong/LongToHandle), and INVALID_HANDLE_VALUE is -1, the
-// header's "no file".
+// RW files on Windows.
 #include "platform/input_file.h"
 
 #include <windows.h>
@@ -33,14 +31,14 @@ bool FileExists(const std::string& path) {
   return file;
 }
 
-namespace {
+struct InputFileState {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+};
 
-HANDLE AsHandle(int fd) { return LongToHandle(fd); }
-
-}  // namespace
+InputFile::InputFile() : state_(std::make_unique<InputFileState>()) {}
 
 InputFile::~InputFile() {
-  if (fd_ != -1) CloseHandle(AsHandle(fd_));
+  if (state_->handle != INVALID_HANDLE_VALUE) CloseHandle(state_->handle);
 }
 
 int32_t InputFile::Open(const std::string& path) {
@@ -52,7 +50,13 @@ int32_t InputFile::Open(const std::string& path) {
                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN,
                                nullptr);
   if (h == INVALID_HANDLE_VALUE) return IoCodeFromSystemError(static_cast<int>(GetLastError()));
-  fd_ = HandleToLong(h);
+  // Another program may have put a named pipe or a device in the file's place since the walk saw
+  // it; reading one could wait forever.
+  if (GetFileType(h) != FILE_TYPE_DISK) {
+    CloseHandle(h);
+    return IoCodeFromSystemError(ERROR_ACCESS_DENIED);
+  }
+  state_->handle = h;
   return 0;
 }
 
@@ -64,7 +68,7 @@ int32_t InputFile::Read(unsigned char* buffer, size_t capacity, size_t& got) {
   while (got < capacity) {
     const DWORD ask = static_cast<DWORD>(std::min<size_t>(capacity - got, 1u << 30));
     DWORD n = 0;
-    if (!ReadFile(AsHandle(fd_), buffer + got, ask, &n, nullptr)) {
+    if (!ReadFile(state_->handle, buffer + got, ask, &n, nullptr)) {
       const DWORD error = GetLastError();
       if (error == ERROR_HANDLE_EOF) break;
       return IoCodeFromSystemError(static_cast<int>(error));
@@ -76,8 +80,8 @@ int32_t InputFile::Read(unsigned char* buffer, size_t capacity, size_t& got) {
 }
 
 int32_t InputFile::Close() {
-  const HANDLE h = AsHandle(fd_);
-  fd_ = -1;
+  const HANDLE h = state_->handle;
+  state_->handle = INVALID_HANDLE_VALUE;
   if (!CloseHandle(h)) return IoCodeFromSystemError(static_cast<int>(GetLastError()));
   return 0;
 }

@@ -3,41 +3,47 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace rwpm {
 
-/// True when `path` names an existing regular file, links followed. Never fails: a directory, a
-/// device or pipe, a dangling link, a path that can't be examined and a path holding a NUL byte
-/// all answer false.
+/// True when `path` names an existing file that is no directory, links followed. Never fails: a
+/// directory, a dangling link, a path that can't be examined and a path holding a NUL byte all
+/// answer false; on Linux a device or pipe too (Windows gives those names of their own, which
+/// the walk's paths never take). InputFile::Open refuses either kind on both systems.
 bool FileExists(const std::string& path);
+
+struct InputFileState;  // each platform's own: a descriptor on Linux, a handle on Windows
 
 /// A file open for reading only, from its first byte, without a lock: other programs may go on
 /// reading and writing it.
 class InputFile {
  public:
-  InputFile() = default;
+  InputFile();
   /// A file still open (only a failed read leaves one) is closed without a check.
   ~InputFile();
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
 
   /// Returns 0 or the I/O code of the failure: 2 for a missing file, 3 when its directory is
-  /// missing; a path holding a NUL byte gives the code of an invalid name rather than opening the
-  /// file that its first part names.
+  /// missing, 5 for a name that is no regular file once open (a named pipe or a device put in
+  /// its place), which is never waited on; a path holding a NUL byte gives the code of an invalid
+  /// name rather than opening the file that its first part names. A file that another program
+  /// holds a lease on (Linux) opens once that program has given the lease up.
   int32_t Open(const std::string& path);
   /// Tells the system that the file will be read once, in order, for a larger readahead. A hint
   /// only: it can't fail.
   void HintSequential();
   /// Reads the next bytes into `buffer` until `capacity` bytes came or the file ended; `got` says
-  /// how many came, so fewer than `capacity` means the end. Returns 0 or the I/O code of a
-  /// failed read.
+  /// how many came, so fewer than `capacity` means the end. A read that would have to wait is
+  /// waited for. Returns 0 or the I/O code of a failed read.
   int32_t Read(unsigned char* buffer, size_t capacity, size_t& got);
   /// Returns 0 or the I/O code of the failure.
   int32_t Close();
 
  private:
-  int fd_ = -1;
+  std::unique_ptr<InputFileState> state_;
 };
 
 }  // namespace rwpm

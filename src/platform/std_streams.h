@@ -1,4 +1,5 @@
-// Standard input and output as raw bytes.
+// Standard input and output. On Linux the bytes pass as they are; on Windows the program's UTF-8
+// is converted to and from the console's code pages (std_streams-win32.cc).
 #pragma once
 
 #include <cstddef>
