@@ -31,6 +31,8 @@
 namespace rwpm {
 namespace {
 
+using test::AfterBanner;
+using test::EndsWith;
 using test::ListDirectory;
 using test::ReadFile;
 using test::Syscall;
@@ -49,16 +51,6 @@ const char kAccessDenied[] = "EInOutError: Dateizugriff verweigert\r\n";
 const char kReadPastEnd[] = "EInOutError: Versuch hinter dem Dateiende zu lesen\r\n";
 const char kIoError[] = "EInOutError: E/A-Fehler 1117\r\n";  // EIO
 const char kDiskFull[] = "EInOutError: E/A-Fehler 112\r\n";
-
-bool EndsWith(const std::string& s, const std::string& tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-// The output after the banner's line, which holds the clock.
-std::string WithoutBanner(const std::string& out) {
-  const size_t end = out.find("\r\n");
-  return end == std::string::npos ? out : out.substr(end + 2);
-}
 
 // What a result directory holds: its names, and the content of the result's name.
 struct DirState {
@@ -375,7 +367,7 @@ void CheckOutcome(const Row& row, const Scene& s, const Outcome& o) {
   const std::string& out = o.r.out;
   if (row.left == Left::kComplete) {
     EXPECT_EQ(o.r.exit_status, 0) << out;
-    EXPECT_EQ(WithoutBanner(out), WithoutBanner(s.normal.out));
+    EXPECT_EQ(AfterBanner(out), AfterBanner(s.normal.out));
     EXPECT_EQ(o.out.names, s.normal_out.names);
     EXPECT_TRUE(o.out.result == s.normal_out.result) << "the result differs from a normal run's";
     return;

@@ -23,6 +23,7 @@ namespace rwpm {
 namespace {
 
 using test::Answers;
+using test::EndsWith;
 using test::ListDirectory;
 using test::ReadFile;
 using test::RunProgram;
@@ -38,10 +39,6 @@ const char kName[] = "Mittel_20160601_20160603.asc";
 const char kPrjName[] = "Mittel_20160601_20160603.prj";
 const char kZeroDaysName[] = "Mittel_20160601_20160601.asc";
 const char kOldContent[] = "older result\r\n";
-
-bool EndsWith(const std::string& s, const std::string& tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
 
 // The values of a result file, in file order.
 std::vector<std::string> Values(const std::string& file) {

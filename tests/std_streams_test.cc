@@ -16,9 +16,7 @@
 namespace rwpm {
 namespace {
 
-bool EndsWith(const std::string& s, const std::string& tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
+using test::EndsWith;
 
 // The state letter of a process in /proc ('R', 'S', 'Z', ...).
 char StateOf(pid_t pid) {

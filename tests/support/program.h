@@ -47,6 +47,11 @@ inline std::string Answers(int y1, int m1, int d1, int y2, int m2, int d2, const
   return s + pfad + "\n" + ziel_pfad + "\n";
 }
 
+/// Whether the output `s` ends with `tail` (a failure line, say).
+inline bool EndsWith(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
 /// The output after the banner line, whose date and time are the clock's.
 inline std::string AfterBanner(const std::string& out) {
   const size_t end = out.find("\r\n");
