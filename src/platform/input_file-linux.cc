@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "platform/fd_wait.h"
+#include "platform/fd_io.h"
 #include "platform/os_error.h"
 #include "platform/paths.h"
 

@@ -32,6 +32,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/fd_io.h"
 #include "platform/os_error.h"
 #include "platform/paths.h"
 
@@ -393,15 +394,7 @@ int32_t OutputFile::OpenBeside(const std::string& path, const OutputFile& main) 
 int32_t OutputFile::Write(const char* data, size_t size) {
   OutputFileState& s = *state_;
   if (s.fd < 0) return IoCodeFromSystemError(EBADF);
-  while (size > 0) {
-    const ssize_t n = write(s.fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Fail(s, errno);
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
+  if (const int error_number = WriteAll(s.fd, data, size)) return Fail(s, error_number);
   return 0;
 }
 

@@ -5,38 +5,18 @@
 
 #include <cerrno>
 
-#include "platform/fd_wait.h"
+#include "platform/fd_io.h"
 #include "platform/os_error.h"
 
 namespace rwpm {
 
 int32_t StdStreams::Write(std::string_view bytes) {
-  const char* p = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    const ssize_t n = ::write(STDOUT_FILENO, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (errno != EAGAIN && errno != EWOULDBLOCK) return IoCodeFromSystemError(errno);
-      // Inherited in non-blocking mode: wait for the reader.
-      if (const int error_number = WaitUntilReady(STDOUT_FILENO, POLLOUT)) {
-        return IoCodeFromSystemError(error_number);
-      }
-      continue;
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  return 0;
+  const int error_number = WriteAll(STDOUT_FILENO, bytes.data(), bytes.size());
+  return error_number == 0 ? 0 : IoCodeFromSystemError(error_number);
 }
 
 void StdStreams::WriteUnconverted(std::string_view ascii) {
-  while (!ascii.empty()) {
-    const ssize_t n = ::write(STDOUT_FILENO, ascii.data(), ascii.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    ascii.remove_prefix(static_cast<size_t>(n));
-  }
+  WriteAll(STDOUT_FILENO, ascii.data(), ascii.size());
 }
 
 int32_t StdStreams::Read(char* buffer, size_t capacity, size_t& got) {
