@@ -22,8 +22,8 @@ inline uint16_t LittleEndianWord(const unsigned char* bytes) {
 // that GCC's cheap vectoriser at -O2 takes the loop: eight cells per SSE2 instruction group,
 // sixteen with AVX2. Returns the bitwise or of the values added, which is at least the largest
 // of them: real files stay far below 4095, so the sum grid can let their counters run for many
-// more passes before it folds them (the or cost nothing measurable; folding every 16 files
-// had cost 7% of a 31-day run).
+// more passes before it folds them (the or costs nothing measurable; a fold every 16 files, as
+// the largest values would need, costs 7% of a 31-day run).
 inline uint16_t AddWords(const unsigned char* __restrict data, size_t count,
                          uint16_t* __restrict counters) {
   uint16_t bits = 0;

@@ -12,7 +12,7 @@ namespace rwpm {
 /// added in passes into 16-bit counters, which take a quarter of the memory traffic of 64-bit
 /// totals. Before another pass could overflow them they are folded into 32-bit subtotals, and
 /// those into 64-bit totals before another fold could overflow them: a fold every 16 files
-/// through 64-bit totals took a tenth of a run's time. Each pass says how much it may add and
+/// through 64-bit totals would take a tenth of a run's time. Each pass says how much it may add and
 /// then how much it added at most (BeginPass, EndPass), so with real files, whose values stay far
 /// below their maximum, the counters run for many passes between folds. The 64-bit totals take
 /// memory only once a fold needs them: a run reads its result row by row from the narrower levels
