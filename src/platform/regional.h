@@ -17,7 +17,8 @@ class RegionalSettings {
   /// character set.
   std::string FormatDate(const DateTimeParts& parts) const;
   /// The time of day in the long time format ("14:05:09" for German settings; a 12-hour region
-  /// adds its designator, "2:05:09 PM"), in the console's character set.
+  /// adds its designator: "02:05:09 PM" in en_US on Linux, "2:05:09 PM" for the US on Windows),
+  /// in the console's character set.
   std::string FormatTime(const DateTimeParts& parts) const;
 
  private:
