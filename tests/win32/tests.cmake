@@ -26,8 +26,19 @@ target_compile_definitions(rwpm_test_support PUBLIC
   RWPM_TEST_DATA="${RWPM_TEST_DATA}")
 rwpm_warnings(rwpm_test_support)
 
+# The input forms, packed on the build host with its own tools (make_forms.py says how).
+find_program(RWPM_HOST_PYTHON3 python3 REQUIRED)
+add_custom_command(
+  OUTPUT ${RWPM_TEST_DATA}/forms/done
+  COMMAND ${RWPM_HOST_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/win32/make_forms.py
+          ${CMAKE_SOURCE_DIR}/tests/data ${RWPM_TEST_DATA}/forms
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/win32/make_forms.py
+  VERBATIM)
+add_custom_target(rwpm_test_forms ALL DEPENDS ${RWPM_TEST_DATA}/forms/done)
+
 # A test that hangs under wine must not hold up the run.
-rwpm_add_tests(SOURCES ${RWPM_TEST_SOURCES} DEPENDS rwpm_test_data PROPERTIES TIMEOUT 300)
+rwpm_add_tests(SOURCES ${RWPM_TEST_SOURCES} DEPENDS rwpm_test_data rwpm_test_forms
+               PROPERTIES TIMEOUT 300)
 
 # At a real console: under wine on a Linux host, a terminal gives the program a console of its own
 # (code page 850 with German settings), typed at key by key.

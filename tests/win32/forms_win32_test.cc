@@ -1,0 +1,166 @@
+// The input forms in the Windows build: the real day packed every way, and the cases of which
+// file counts and of damaged files, as the Linux tests have them (real_day_forms_test,
+// month_archive_test, hour_lookup_test). The forms are made on the build host by make_forms.py.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/program.h"
+#include "support/temp_dir.h"
+#include "support/win32_files.h"
+
+namespace rwpm {
+namespace {
+
+using test::Answers;
+using test::RunProgram;
+
+const std::string kForms = RWPM_TEST_DATA "/forms/";
+
+std::string TwoDigits(int v) { return (v < 10 ? "0" : "") + std::to_string(v); }
+
+struct Walked {
+  std::vector<std::string> lines;  // the walk's, up to the line after the last hour
+  int exit_status = -1;
+  std::string result;  // the result file, if one was written
+};
+
+// A run over the day of the given date with the archive at `root`; `hours` walk lines are kept,
+// and the line after them (the announcement or the failure).
+Walked RunOver(const std::string& root, int y, int m, int d, int hours) {
+  test::TempDir out;
+  const auto r = RunProgram(Answers(y, m, d, y, m, d + 1, root, out.path()));
+  Walked run;
+  run.exit_status = r.exit_status;
+  std::vector<std::string> all;
+  for (size_t at = 0, end; (end = r.out.find("\r\n", at)) != std::string::npos; at = end + 2) {
+    all.push_back(r.out.substr(at, end - at));
+  }
+  // The walk's lines follow the line of the path prompts.
+  size_t first = 0;
+  for (size_t i = 0; i < all.size(); ++i) {
+    if (all[i].find("Daten-Pfad") != std::string::npos) first = i + 1;
+  }
+  for (size_t i = first; i < all.size() && static_cast<int>(run.lines.size()) <= hours; ++i) {
+    run.lines.push_back(all[i]);
+  }
+  const std::string name = "Mittel_" + std::to_string(y) + TwoDigits(m) + TwoDigits(d) + "_" +
+                           std::to_string(y) + TwoDigits(m) + TwoDigits(d + 1) + ".asc";
+  try {
+    run.result = test::ReadFile(out.path() + name);
+  } catch (const std::exception&) {
+  }
+  return run;
+}
+
+TEST(WindowsForms, TheRealDayInEveryFormGivesThePlainTreesResult) {
+  const std::string base = kForms + "realday/";
+  const Walked plain = RunOver(base + "plain/", 2022, 10, 18, 24);
+  ASSERT_EQ(plain.exit_status, 0);
+  ASSERT_FALSE(plain.result.empty());
+  auto name = [](int h) { return "raa01-rw_10000-221018" + TwoDigits(h) + "50-dwd---bin"; };
+  const struct {
+    const char* form;
+    std::function<std::string(const std::string&, int)> line;  // of the root and an hour
+  } cases[] = {
+      {"gz", [&](const std::string& r, int h) { return r + "2022\\10\\" + name(h) + ".gz"; }},
+      {"bz2", [&](const std::string& r, int h) { return r + "2022\\10\\" + name(h) + ".bz2"; }},
+      {"tar", [&](const std::string& r, int h) { return "/vsitar/" + r + "2022\\RW202210.tar/" + name(h); }},
+      {"targz",
+       [&](const std::string& r, int h) { return "/vsitar/" + r + "2022\\RW202210.tar.gz/" + name(h) + ".gz"; }},
+      {"daily",
+       [&](const std::string& r, int h) {
+         return "/vsitar/{/vsitar/" + r + "2022\\RW202210.tar/RW-20221018.tar}/" + name(h);
+       }},
+      {"flat", [&](const std::string& r, int h) { return r + name(h) + ".gz"; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.form);
+    const std::string root = base + c.form + "/";
+    const Walked run = RunOver(root, 2022, 10, 18, 24);
+    std::vector<std::string> lines;
+    for (int h = 0; h < 24; ++h) lines.push_back(c.line(root, h));
+    ASSERT_GE(run.lines.size(), 24u);
+    EXPECT_EQ(std::vector<std::string>(run.lines.begin(), run.lines.begin() + 24), lines);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_TRUE(run.result == plain.result);
+  }
+}
+
+TEST(WindowsForms, WhichFileCountsAndDamagedFiles) {
+  auto name = [](int h, int m) {
+    return "raa01-rw_10000-160601" + TwoDigits(h) + TwoDigits(m) + "-dwd---bin";
+  };
+  auto missing = [&](const std::string& r, int h) { return "Fehler in: " + r + "2016\\06\\" + name(h, 45); };
+  auto member = [&](const std::string& r, const char* archive, int h, int m) {
+    return "/vsitar/" + r + "2016\\" + archive + "/" + name(h, m);
+  };
+  const std::string corrupt = "EInOutError: E/A-Fehler 1392";
+  const std::string data_error = "EInOutError: E/A-Fehler 23";
+  const struct {
+    const char* what;
+    std::function<std::vector<std::string>(const std::string&)> lines;  // hours 0 to 6, then one
+    int status;
+  } cases[] = {
+      {"counts",
+       [&](const std::string& r) {
+         return std::vector<std::string>{r + "2016\\06\\" + name(0, 50), member(r, "RW201606.tar", 1, 50),
+                                         member(r, "RW201606.tar", 2, 45), missing(r, 3),
+                                         missing(r, 4), missing(r, 5), missing(r, 6), missing(r, 7)};
+       },
+       0},
+      {"reversed",
+       [&](const std::string& r) {
+         std::vector<std::string> l;
+         for (int h = 0; h < 6; ++h) l.push_back(member(r, "RW201606.tar.gz", h, 50));
+         l.push_back(missing(r, 6));
+         l.push_back(missing(r, 7));
+         return l;
+       },
+       0},
+      {"unsafe",
+       [&](const std::string& r) {
+         return std::vector<std::string>{missing(r, 0), missing(r, 1), missing(r, 2), missing(r, 3),
+                                         missing(r, 4), member(r, "RW201606.tar", 5, 50),
+                                         missing(r, 6), missing(r, 7)};
+       },
+       0},
+      {"truncated_gz",
+       [&](const std::string& r) {
+         return std::vector<std::string>{r + "2016\\06\\" + name(0, 50) + ".gz", data_error};
+       },
+       1},
+      {"corrupt_bz2",
+       [&](const std::string& r) {
+         return std::vector<std::string>{r + "2016\\06\\" + name(0, 50) + ".bz2", data_error};
+       },
+       1},
+      {"cut_tar",
+       [&](const std::string& r) {
+         return std::vector<std::string>{member(r, "RW201606.tar", 0, 50),
+                                         member(r, "RW201606.tar", 1, 50), corrupt};
+       },
+       1},
+      {"gzip_in_plain_name",
+       [&](const std::string& r) {
+         return std::vector<std::string>{r + "2016\\06\\" + name(0, 50), missing(r, 1), missing(r, 2),
+                                         missing(r, 3), missing(r, 4), missing(r, 5), missing(r, 6),
+                                         missing(r, 7)};
+       },
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string root = kForms + "edge/" + c.what + "/";
+    const std::vector<std::string> expected = c.lines(root);
+    Walked run = RunOver(root, 2016, 6, 1, static_cast<int>(expected.size()) - 1);
+    run.lines.resize(std::min(run.lines.size(), expected.size()));
+    EXPECT_EQ(run.lines, expected);
+    EXPECT_EQ(run.exit_status, c.status);
+  }
+}
+
+}  // namespace
+}  // namespace rwpm
