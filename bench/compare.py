@@ -216,11 +216,32 @@ def resident_bytes(files):
     return sum(int(v) for v in r.stdout.decode().split())
 
 
-def cold_pairs(files, contenders, pairs):
+def block_stat(work):
+    """/sys's counters of the block device that holds work, or None."""
+    try:
+        source = subprocess.run(["df", "--output=source", work], stdout=subprocess.PIPE,
+                                check=True).stdout.decode().split()[-1]
+    except (OSError, subprocess.CalledProcessError, IndexError):
+        return None
+    path = "/sys/class/block/%s/stat" % os.path.basename(os.path.realpath(source))
+    return path if os.path.exists(path) else None
+
+
+def reads_done(stat):
+    """The device's completed reads and the 512-byte sectors they read."""
+    with open(stat) as f:
+        fields = f.read().split()
+    return int(fields[0]), int(fields[2])
+
+
+def cold_pairs(files, contenders, pairs, stat):
     """contenders: two (name, cmd, stdin); runs them in pairs from a cold page cache, the first
-    of a pair alternating. Returns name -> times and the per-pair ratios second / first name."""
+    of a pair alternating. Returns name -> times, name -> the mean size in KiB of the reads that
+    reached the disk in each run (when stat names the device's counters), and the per-pair
+    ratios second / first name."""
     os.sync()  # dirty pages are not dropped
     times = {name: [] for name, _, _ in contenders}
+    request_kib = {name: [] for name, _, _ in contenders}
     ratios = []
     for i in range(pairs):
         pair = {}
@@ -228,10 +249,14 @@ def cold_pairs(files, contenders, pairs):
             drop_pages(files)
             if i == 0 and resident_bytes(files):
                 sys.exit("the page cache kept the archive's pages: no cold run possible here")
+            before = reads_done(stat) if stat else None
             pair[name] = run_once(cmd, stdin)
+            if before:
+                after = reads_done(stat)
+                request_kib[name].append((after[1] - before[1]) / 2 / max(1, after[0] - before[0]))
             times[name].append(pair[name])
         ratios.append(pair[contenders[1][0]] / pair[contenders[0][0]])
-    return times, ratios
+    return times, request_kib, ratios
 
 
 def cold(work, program, pairs):
@@ -242,12 +267,17 @@ def cold(work, program, pairs):
     print("\n" + machine_line(work))
     print("cold page cache (each file's pages dropped before every run); %d pairs, cat and the "
           "program in turns" % pairs)
-    times, ratios = cold_pairs(files, [("cat", ["cat"] + files, b""),
-                                       ("rw_period_mean", [program],
-                                        answers(start, days, root, out))], pairs)
+    stat = block_stat(work)
+    times, request_kib, ratios = cold_pairs(files, [("cat", ["cat"] + files, b""),
+                                                    ("rw_period_mean", [program],
+                                                     answers(start, days, root, out))],
+                                            pairs, stat)
     print("\n%d days: %d files (%.0f MB read)" % (days, len(files), size / 1e6))
     for name, t in times.items():
-        print("  %-15s %s  %.0f MB/s" % (name, fmt(t), size / 1e6 / statistics.median(t)))
+        requests = ("  disk reads of %.0f KiB on average" % statistics.median(request_kib[name])
+                    if request_kib[name] else "")
+        print("  %-15s %s  %.0f MB/s%s" % (name, fmt(t), size / 1e6 / statistics.median(t),
+                                           requests))
     print("  program / cat         %.2f  (per pair: median; %.2f .. %.2f)" %
           (statistics.median(ratios), min(ratios), max(ratios)))
 
