@@ -2,7 +2,8 @@
 // row. Each row checks the failure line, the exit status, the result directory afterwards (no
 // partial result, the older result unchanged, no temporary file left) and that no RW file
 // changed; a row that recovers checks the complete result instead. A row this machine can't make
-// is skipped with its reason.
+// is skipped with its reason. Beside the table: the neighbour of its 260-character row, a sweep of
+// memory limits, and the reads of an RW file held to its header and data area.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -13,9 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <functional>
-#include <cstring>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -241,8 +242,8 @@ bool InDir(const std::string& path, const std::string& dir) {
          path.find('/', dir.size()) == std::string::npos;
 }
 
-// A normal run without the fault first, then the program traced as `hook` says: for the rows
-// that make a system call do less than asked, which the program must make up for.
+// A normal run first, then one in which the first call that `at` names asks for `count(asked)`
+// bytes instead: a read or write that does less than the program asked, which it must make up.
 Runs Shortened(Scene& s, const std::function<bool(Tracee&)>& at,
                const std::function<uint64_t(uint64_t)>& count) {
   s.KeepNormal(test::RunProgram(s.Input()));
@@ -258,7 +259,7 @@ Runs Shortened(Scene& s, const std::function<bool(Tracee&)>& at,
 
 // --- Failing system calls, picked from a trace of a normal run by what they touch -----------
 
-const std::vector<std::string> kTraced = {"openat", "read",     "write",     "close", "fsync",
+const std::vector<std::string> kTraced = {"openat", "read",   "write",    "close",     "fsync",
                                           "fdatasync", "rename", "renameat", "renameat2", "linkat"};
 
 // Whether call `i` of a trace is the one a row fails; the calls before it are there to look at.

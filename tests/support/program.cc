@@ -34,12 +34,14 @@ void ExecProgram(const ProgramOptions& options, int in_fd, int out_fd) {
   std::vector<std::string> env = {"LOCPATH=" + locale_dir, "LC_ALL=" + options.locale,
                                   "PATH=/usr/bin:/bin", "TZ=UTC"};
   // A sanitizer build's child must report the way the test's own process does; only the leak
-  // check can't run while another program traces it to the end.
-  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-    if (const char* value = std::getenv(name)) {
-      env.push_back(std::string(name) + "=" + value +
-                    (options.wrapper.empty() || name[0] == 'U' ? "" : ":detect_leaks=0"));
+  // check can't run while another program (strace) traces it to its end.
+  for (const std::string name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+    const char* given = std::getenv(name.c_str());
+    std::string value = given != nullptr ? given : "";
+    if (!options.wrapper.empty() && name != "UBSAN_OPTIONS") {
+      value += (value.empty() ? "" : ":") + std::string("detect_leaks=0");
     }
+    if (!value.empty()) env.push_back(name + "=" + value);
   }
   env.insert(env.end(), options.extra_env.begin(), options.extra_env.end());
   std::vector<char*> envp;
