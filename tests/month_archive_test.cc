@@ -11,6 +11,7 @@
 
 #include "calendar.h"
 #include "failure.h"
+#include "support/date_parts.h"
 #include "support/fake_console.h"
 #include "support/rw_files.h"
 #include "support/shell.h"
@@ -30,8 +31,7 @@ using test::TarMember;
 class MonthArchiveTest : public testing::Test {
  protected:
   static std::string Name(int hour, int minute = 50) {
-    return "raa01-rw_10000-160601" + std::string(hour < 10 ? "0" : "") + std::to_string(hour) +
-           std::to_string(minute) + "-dwd---bin";
+    return "raa01-rw_10000-160601" + test::TwoDigits(hour) + std::to_string(minute) + "-dwd---bin";
   }
   // The file of an hour, written once into the staging folder; its path.
   std::string File(int hour, int minute = 50) {

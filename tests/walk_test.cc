@@ -9,6 +9,7 @@
 
 #include "calendar.h"
 #include "failure.h"
+#include "support/date_parts.h"
 #include "support/fake_console.h"
 #include "support/program.h"
 #include "support/rw_files.h"
@@ -50,8 +51,7 @@ class WalkTest : public testing::Test {
   std::vector<std::string> MissingDay(const std::string& dir_part, const std::string& date) const {
     std::vector<std::string> lines;
     for (int h = 0; h < 24; ++h) {
-      const std::string hh = (h < 10 ? "0" : "") + std::to_string(h);
-      lines.push_back("Fehler in: " + HourFile(dir_part, date + hh, 45));
+      lines.push_back("Fehler in: " + HourFile(dir_part, date + test::TwoDigits(h), 45));
     }
     return lines;
   }

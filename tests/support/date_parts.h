@@ -1,5 +1,9 @@
-// Calendar fields for the tests of the date and time texts.
+// Dates for the tests: calendar fields for the date and time texts, and the two digits of a
+// month, day, hour or minute in the names the tests expect (worked out here, not by the program's
+// own formatter, which the tests check).
 #pragma once
+
+#include <string>
 
 #include "calendar.h"
 
@@ -12,5 +16,7 @@ inline DateTimeParts At(int year, int month, int day, int hour, int minute, int 
   p.day_of_week = day_of_week;
   return p;
 }
+
+inline std::string TwoDigits(int value) { return (value < 10 ? "0" : "") + std::to_string(value); }
 
 }  // namespace rwpm::test

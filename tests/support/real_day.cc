@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "support/date_parts.h"
 #include "support/shell.h"
 #include "support/temp_dir.h"
 
@@ -54,7 +55,6 @@ std::string RwFileOf(const std::vector<int>& grid, const std::string& hour) {
   return bytes;
 }
 
-std::string TwoDigits(int value) { return (value < 10 ? "0" : "") + std::to_string(value); }
 
 RealDay MakeRealDay() {
   TempDir dir;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/date_parts.h"
 #include "support/program.h"
 #include "support/temp_dir.h"
 #include "support/win32_files.h"
@@ -19,7 +20,7 @@ using test::RunProgram;
 
 const std::string kForms = RWPM_TEST_DATA "/forms/";
 
-std::string TwoDigits(int v) { return (v < 10 ? "0" : "") + std::to_string(v); }
+using test::TwoDigits;
 
 struct Walked {
   std::vector<std::string> lines;  // the walk's, up to the line after the last hour

@@ -13,6 +13,7 @@
 #include "raster_writer.h"
 #include "hours/hour_content.h"
 #include "run_data.h"
+#include "support/date_parts.h"
 #include "support/fake_console.h"
 #include "support/program.h"
 #include "support/rw_files.h"
@@ -29,8 +30,6 @@ using test::RunProgram;
 using test::TempDir;
 
 const char kRealFile[] = "raa01-rw_10000-1408030950-dwd---bin";
-
-std::string Hour(int h) { return (h < 10 ? "0" : "") + std::to_string(h); }
 
 // The result file that the RW files give for a period of `days` days, worked out in this process.
 std::string ExpectedResult(const std::vector<std::string>& files, int32_t days) {
@@ -61,7 +60,7 @@ TEST(WindowsProgram, ExampleRunInTheAnsiCodePage) {
   std::string walk;
   for (int day = 1; day <= 2; ++day) {
     for (int h = 0; h < 24; ++h) {
-      const std::string stem = root + "2016\\06\\raa01-rw_10000-16060" + std::to_string(day) + Hour(h);
+      const std::string stem = root + "2016\\06\\raa01-rw_10000-16060" + std::to_string(day) + test::TwoDigits(h);
       if (day == 1 && h == 0) {
         walk += found + "\r\n";
       } else if (day == 2 && h == 13) {
