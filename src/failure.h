@@ -84,6 +84,14 @@ constexpr int32_t kReadPastEnd = 100;
 constexpr int32_t kOutOfMemory = 101;
 constexpr int32_t kInvalidNumber = 106;
 constexpr int32_t kFileCorrupt = 1392;  // an archive whose framing is damaged or cut short
+// An HDF5 hour that must not be added: the library can't read the file (a damaged structure or
+// chunk, no HDF5 signature); its content is not RW as the program adds it (Conventions, product,
+// quantity, data type and size, gain and offset); its grid is not one the program maps; its end
+// time is not the hour its name says.
+constexpr int32_t kHdf5Damaged = 130;
+constexpr int32_t kHdf5NotRw = 131;
+constexpr int32_t kHdf5Grid = 132;
+constexpr int32_t kHdf5OtherHour = 133;
 }  // namespace io_code
 
 /// The German message for an I/O code; codes without a text of their own give "E/A-Fehler <code>".

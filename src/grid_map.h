@@ -1,0 +1,55 @@
+// Which cell of an HDF5 composite's grid each cell of the RW product grid takes.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "polar_stereographic.h"
+
+namespace rwpm {
+
+/// An HDF5 composite's grid as its /where group describes it: `ysize` rows of `xsize` cells of
+/// `xscale` x `yscale` metres in the projection `projdef`, the first row the northern one. The
+/// projection's false origin is the centre of the first row's first cell, so that the centre of
+/// row r, column c (from 0) lies at (c * xscale, -r * yscale); the outer corner of that cell is at
+/// `ul_lon`, `ul_lat` (degrees), which checks it.
+struct OdimGrid {
+  std::string projdef;
+  double xsize = 0, ysize = 0, xscale = 0, yscale = 0, ul_lon = 0, ul_lat = 0;
+
+  bool operator==(const OdimGrid& o) const {
+    return projdef == o.projdef && xsize == o.xsize && ysize == o.ysize && xscale == o.xscale &&
+           yscale == o.yscale && ul_lon == o.ul_lon && ul_lat == o.ul_lat;
+  }
+};
+
+/// The RW product grid: polar stereographic on the sphere of 6370.04 km, true to scale at 60
+/// degrees north, lon_0 10 degrees east; cells of 1 km from the lower-left corner -523.4622 km,
+/// -4658.645 km.
+PolarStereographic ProductProjection();
+/// The centre of column x, row y (both from 1, row 1 the southern one) of the product grid.
+PlanePoint ProductCellCentre(int x, int y);
+
+/// For every cell of the product grid, in the order of the sum grid's pass counters, the cell of
+/// an HDF5 grid that contains its centre (nearest neighbour), as an index into that grid's values
+/// row by row from the northern row; a centre outside that grid gets the index ysize * xsize, one
+/// past the last cell.
+class GridMap {
+ public:
+  /// Makes the map for `grid` unless it was made for it last. Raises EInOutError with
+  /// io_code::kHdf5Grid when the projection is not one that ParseProjDef maps, the sizes are not
+  /// whole positive numbers below 2^31 cells in all, or the corner is more than a tenth of a cell
+  /// from where the grid puts it. A failed grid leaves no map.
+  void MakeFor(const OdimGrid& grid);
+
+  /// The map that MakeFor made last; empty before that.
+  const std::vector<uint32_t>& Cells() const { return cells_; }
+
+ private:
+  std::optional<OdimGrid> made_for_;
+  std::vector<uint32_t> cells_;
+};
+
+}  // namespace rwpm

@@ -1,0 +1,379 @@
+#include "hours/odim_hour.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "failure.h"
+
+#if RWPM_READS_HDF5
+#include <hdf5.h>
+#endif
+#if RWPM_READS_HDF5 && RWPM_READS_GZIP
+#include <isa-l/igzip_lib.h>
+#endif
+
+namespace rwpm {
+
+#if !RWPM_READS_HDF5
+
+bool OdimHour::Available() { return false; }
+
+void OdimHour::Read(const unsigned char*, size_t, std::string_view) {
+  IoCheck(io_code::kNotSupported);
+}
+
+void OdimHour::Add(SumGrid&) const {}
+
+#else
+
+namespace {
+
+// An identifier of the library's, closed with its own function on every path.
+class Handle {
+ public:
+  Handle(hid_t id, herr_t (*close)(hid_t)) : id_(id), close_(close) {}
+  ~Handle() {
+    if (id_ >= 0) close_(id_);
+  }
+  Handle(Handle&& o) noexcept : id_(o.id_), close_(o.close_) { o.id_ = -1; }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  Handle& operator=(Handle&&) = delete;
+  hid_t get() const { return id_; }
+  bool ok() const { return id_ >= 0; }
+
+ private:
+  hid_t id_;
+  herr_t (*close_)(hid_t);
+};
+
+// The most that an hour's file may hold: the real ones are 160 KB, 2.6 MB if stored raw.
+constexpr size_t kMaxImage = 64u << 20;
+// The most cells a grid may have: the real one has 1.32 million.
+constexpr double kMaxCells = 1u << 23;
+constexpr size_t kMaxText = 4096;
+
+// Fails the hour with `code` unless `ok`.
+void Require(bool ok, int32_t code) {
+  if (!ok) IoCheck(code);
+}
+
+// True when the library's error stack tells of a file shorter than its superblock says.
+bool Truncated() {
+  bool found = false;
+  H5Ewalk2(
+      H5E_DEFAULT, H5E_WALK_DOWNWARD,
+      [](unsigned, const H5E_error2_t* e, void* data) -> herr_t {
+        if (e->min_num == H5E_TRUNCATED) *static_cast<bool*>(data) = true;
+        return 0;
+      },
+      &found);
+  return found;
+}
+
+// The attribute `name` of the object at `path`, when it is there and holds one value.
+std::optional<Handle> OneValue(hid_t file, const char* path, const char* name) {
+  if (H5Aexists_by_name(file, path, name, H5P_DEFAULT) <= 0) return std::nullopt;
+  Handle attribute(H5Aopen_by_name(file, path, name, H5P_DEFAULT, H5P_DEFAULT), H5Aclose);
+  if (!attribute.ok()) return std::nullopt;
+  Handle space(H5Aget_space(attribute.get()), H5Sclose);
+  if (!space.ok() || H5Sget_simple_extent_npoints(space.get()) != 1) return std::nullopt;
+  return attribute;
+}
+
+// A text attribute, fixed or variable length, up to its first NUL.
+std::optional<std::string> Text(hid_t file, const char* path, const char* name) {
+  const auto attribute = OneValue(file, path, name);
+  if (!attribute) return std::nullopt;
+  Handle type(H5Aget_type(attribute->get()), H5Tclose);
+  if (!type.ok() || H5Tget_class(type.get()) != H5T_STRING) return std::nullopt;
+  Handle memory(H5Tcopy(H5T_C_S1), H5Tclose);
+  if (!memory.ok()) return std::nullopt;
+  if (H5Tis_variable_str(type.get()) > 0) {
+    char* text = nullptr;
+    if (H5Tset_size(memory.get(), H5T_VARIABLE) < 0 ||
+        H5Aread(attribute->get(), memory.get(), &text) < 0 || text == nullptr) {
+      return std::nullopt;
+    }
+    std::string value(text, strnlen(text, kMaxText));
+    H5free_memory(text);
+    return value;
+  }
+  // One more byte than stored: a NUL-terminated memory type of the stored size would cut the last
+  // character of a text stored without its NUL.
+  const size_t size = H5Tget_size(type.get()) + 1;
+  if (size == 1 || size > kMaxText || H5Tset_size(memory.get(), size) < 0) return std::nullopt;
+  std::string value(size, '\0');
+  if (H5Aread(attribute->get(), memory.get(), value.data()) < 0) return std::nullopt;
+  value.resize(strnlen(value.data(), size));
+  return value;
+}
+
+// A number attribute, integer or floating point.
+std::optional<double> Number(hid_t file, const char* path, const char* name) {
+  const auto attribute = OneValue(file, path, name);
+  if (!attribute) return std::nullopt;
+  Handle type(H5Aget_type(attribute->get()), H5Tclose);
+  if (!type.ok()) return std::nullopt;
+  const H5T_class_t kind = H5Tget_class(type.get());
+  if (kind != H5T_FLOAT && kind != H5T_INTEGER) return std::nullopt;
+  double value = 0;
+  if (H5Aread(attribute->get(), H5T_NATIVE_DOUBLE, &value) < 0 || !std::isfinite(value)) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// n as a whole number of tenths, if it is one (to a part in 10^9 of the double it came from).
+std::optional<int64_t> Tenths(double n) {
+  const double tenths = std::round(n * 10);
+  if (!(std::fabs(tenths) <= 65535) || std::fabs(n * 10 - tenths) > 1e-9 * std::max(1.0, tenths)) {
+    return std::nullopt;
+  }
+  return static_cast<int64_t>(tenths);
+}
+
+// The word that a whole number between 0 and 65535 is, or -1 (no word is it).
+int32_t Word(double n) { return n >= 0 && n <= 65535 && n == std::floor(n) ? static_cast<int32_t>(n) : -1; }
+
+OdimGrid Grid(hid_t file) {
+  const auto projdef = Text(file, "/where", "projdef");
+  const char* const names[] = {"xsize", "ysize", "xscale", "yscale", "UL_lon", "UL_lat"};
+  double numbers[6];
+  for (int i = 0; i < 6; ++i) {
+    const auto n = Number(file, "/where", names[i]);
+    Require(n.has_value(), io_code::kHdf5Grid);
+    numbers[i] = *n;
+  }
+  Require(projdef.has_value(), io_code::kHdf5Grid);
+  OdimGrid grid;
+  grid.projdef = *projdef;
+  grid.xsize = numbers[0];
+  grid.ysize = numbers[1];
+  grid.xscale = numbers[2];
+  grid.yscale = numbers[3];
+  grid.ul_lon = numbers[4];
+  grid.ul_lat = numbers[5];
+  Require(grid.xsize * grid.ysize <= kMaxCells, io_code::kHdf5Grid);
+  return grid;
+}
+
+// True when every cell of `data` is stored: a damaged address can make cells look never
+// written, which the library would quietly read as its fill value.
+bool AllStored(hid_t data, const OdimGrid& grid) {
+  Handle create(H5Dget_create_plist(data), H5Pclose);
+  if (!create.ok()) return false;
+  if (H5Pget_layout(create.get()) != H5D_CHUNKED) {
+    return static_cast<double>(H5Dget_storage_size(data)) == 2 * grid.xsize * grid.ysize;
+  }
+  hsize_t chunk[2] = {0, 0};
+  if (H5Pget_chunk(create.get(), 2, chunk) != 2 || chunk[0] == 0 || chunk[1] == 0) return false;
+  const auto rows = static_cast<hsize_t>(grid.ysize), columns = static_cast<hsize_t>(grid.xsize);
+  const hsize_t expected = (rows + chunk[0] - 1) / chunk[0] * ((columns + chunk[1] - 1) / chunk[1]);
+  Handle space(H5Dget_space(data), H5Sclose);
+  hsize_t chunks = 0;
+  if (!space.ok() || H5Dget_num_chunks(data, space.get(), &chunks) < 0 || chunks != expected) {
+    return false;
+  }
+  // Each chunk once, at a place where a chunk begins (a damaged index can put one elsewhere, and
+  // then the cells of its place read as the fill value); one stored without its filter holds the
+  // whole chunk (a damaged mask would have the library take compressed bytes for the cells).
+  const hsize_t across = (columns + chunk[1] - 1) / chunk[1];
+  std::vector<bool> seen(chunks, false);
+  for (hsize_t i = 0; i < chunks; ++i) {
+    hsize_t origin[2] = {0, 0};
+    unsigned skipped = 0;
+    haddr_t address = HADDR_UNDEF;
+    hsize_t stored = 0;
+    if (H5Dget_chunk_info(data, space.get(), i, origin, &skipped, &address, &stored) < 0 ||
+        address == HADDR_UNDEF || origin[0] % chunk[0] != 0 || origin[1] % chunk[1] != 0 ||
+        origin[0] >= rows || origin[1] >= columns ||
+        (skipped != 0 && stored != 2 * chunk[0] * chunk[1])) {
+      return false;
+    }
+    // Found again by its place, as a read finds it: a damaged key that the listing does not show
+    // (the index's third dimension) makes the read miss the chunk.
+    unsigned skipped_again = 0;
+    haddr_t found = HADDR_UNDEF;
+    hsize_t stored_again = 0;
+    if (H5Dget_chunk_info_by_coord(data, origin, &skipped_again, &found, &stored_again) < 0 ||
+        found != address) {
+      return false;
+    }
+    const hsize_t slot = origin[0] / chunk[0] * across + origin[1] / chunk[1];
+    if (seen[slot]) return false;
+    seen[slot] = true;
+  }
+  return true;
+}
+
+// The data set of ysize x xsize unsigned 16-bit cells.
+Handle Data(hid_t file, const OdimGrid& grid) {
+  Handle data(H5Dopen2(file, "/dataset1/data1/data", H5P_DEFAULT), H5Dclose);
+  Require(data.ok(), io_code::kHdf5NotRw);
+  Handle type(H5Dget_type(data.get()), H5Tclose);
+  Require(type.ok() && H5Tget_class(type.get()) == H5T_INTEGER && H5Tget_size(type.get()) == 2 &&
+              H5Tget_sign(type.get()) == H5T_SGN_NONE,
+          io_code::kHdf5NotRw);
+  Handle space(H5Dget_space(data.get()), H5Sclose);
+  hsize_t dims[2] = {0, 0};
+  Require(space.ok() && H5Sget_simple_extent_ndims(space.get()) == 2 &&
+              H5Sget_simple_extent_dims(space.get(), dims, nullptr) == 2 &&
+              static_cast<double>(dims[0]) == grid.ysize &&
+              static_cast<double>(dims[1]) == grid.xsize,
+          io_code::kHdf5NotRw);
+  Require(AllStored(data.get(), grid), io_code::kHdf5Damaged);
+  return data;
+}
+
+Handle OpenImage(const unsigned char* bytes, size_t size) {
+  Require(size >= 8 && std::memcmp(bytes, "\x89HDF\r\n\x1a\n", 8) == 0, io_code::kHdf5Damaged);
+  Require(size <= kMaxImage, io_code::kHdf5NotRw);
+  // The library's own printing of its errors would go to standard error.
+  H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
+  // The image in memory, whatever gave it: a file, an inflated file, an archive member.
+  Handle access(H5Pcreate(H5P_FILE_ACCESS), H5Pclose);
+  Require(access.ok() && H5Pset_fapl_core(access.get(), 1 << 16, 0) >= 0 &&
+              H5Pset_fclose_degree(access.get(), H5F_CLOSE_STRONG) >= 0 &&
+              H5Pset_file_image(access.get(), const_cast<unsigned char*>(bytes), size) >= 0,
+          io_code::kOutOfMemory);
+  Handle file(H5Fopen("hour.hdf5", H5F_ACC_RDONLY, access.get()), H5Fclose);
+  if (!file.ok()) IoCheck(Truncated() ? io_code::kReadPastEnd : io_code::kHdf5Damaged);
+  return file;
+}
+
+OdimScaling Product(hid_t f) {
+  const auto conventions = Text(f, "/", "Conventions");
+  Require(conventions && conventions->rfind("ODIM_H5/", 0) == 0, io_code::kHdf5NotRw);
+  Require(Text(f, "/dataset1/what", "prodname") == "RW", io_code::kHdf5NotRw);
+  const char* const what = "/dataset1/data1/what";
+  Require(Text(f, what, "quantity") == "ACRR", io_code::kHdf5NotRw);
+  const auto gain = Number(f, what, "gain"), offset = Number(f, what, "offset");
+  const auto nodata = Number(f, what, "nodata"), undetect = Number(f, what, "undetect");
+  Require(gain && offset && nodata && undetect, io_code::kHdf5NotRw);
+  const auto per_word = Tenths(*gain), base = Tenths(*offset);
+  Require(per_word && base && *per_word > 0 && *base >= 0 && Word(*nodata) >= 0 &&
+              Word(*undetect) >= 0,
+          io_code::kHdf5NotRw);
+  return {static_cast<uint32_t>(*per_word), static_cast<uint32_t>(*base),
+          static_cast<uint16_t>(Word(*nodata)), static_cast<uint16_t>(Word(*undetect))};
+}
+
+void CheckEnd(hid_t f, std::string_view end) {
+  const auto end_date = Text(f, "/dataset1/what", "enddate");
+  const auto end_time = Text(f, "/dataset1/what", "endtime");
+  Require(end_date && end_time && *end_date + *end_time == std::string(end) + "00",
+          io_code::kHdf5OtherHour);
+}
+
+#if RWPM_READS_GZIP && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+// The usual layout, one chunk of little-endian words behind the deflate filter alone, is inflated
+// with ISA-L: 1.5 ms against the library's 6.5 ms with zlib for the 2.6 MB of a real hour. False
+// for any other layout, which the library reads.
+bool ReadOneDeflatedChunk(hid_t data, const OdimGrid& grid, std::vector<unsigned char>& chunk,
+                          uint16_t* cells) {
+  Handle type(H5Dget_type(data), H5Tclose);
+  Handle create(H5Dget_create_plist(data), H5Pclose);
+  if (!type.ok() || H5Tget_order(type.get()) != H5T_ORDER_LE || !create.ok() ||
+      H5Pget_layout(create.get()) != H5D_CHUNKED || H5Pget_nfilters(create.get()) != 1) {
+    return false;
+  }
+  unsigned flags = 0;
+  size_t n = 0;
+  unsigned filter_config = 0;
+  hsize_t dims[2] = {0, 0};
+  if (H5Pget_filter2(create.get(), 0, &flags, &n, nullptr, 0, nullptr, &filter_config) !=
+          H5Z_FILTER_DEFLATE ||
+      H5Pget_chunk(create.get(), 2, dims) != 2 || static_cast<double>(dims[0]) != grid.ysize ||
+      static_cast<double>(dims[1]) != grid.xsize) {
+    return false;
+  }
+  const hsize_t origin[2] = {0, 0};
+  hsize_t stored = 0;
+  uint32_t skipped = 0;
+  Require(H5Dget_chunk_storage_size(data, origin, &stored) >= 0 && stored > 0 &&
+              stored <= kMaxImage,
+          io_code::kHdf5Damaged);
+  chunk.resize(stored);
+  Require(H5Dread_chunk(data, H5P_DEFAULT, origin, &skipped, chunk.data()) >= 0,
+          io_code::kHdf5Damaged);
+  const size_t bytes = static_cast<size_t>(grid.xsize * grid.ysize) * 2;
+  if (skipped != 0) {  // stored without the filter (AllStored checked its size)
+    std::memcpy(cells, chunk.data(), bytes);
+    return true;
+  }
+
+  inflate_state state;
+  isal_inflate_init(&state);
+  state.crc_flag = ISAL_ZLIB;  // the filter's zlib stream, its Adler-32 checked
+  state.next_in = chunk.data();
+  state.avail_in = static_cast<uint32_t>(stored);
+  state.next_out = reinterpret_cast<uint8_t*>(cells);
+  state.avail_out = static_cast<uint32_t>(bytes);
+  Require(isal_inflate(&state) == ISAL_DECOMP_OK && state.block_state == ISAL_BLOCK_FINISH &&
+              state.avail_out == 0,
+          io_code::kHdf5Damaged);
+  return true;
+}
+#else
+bool ReadOneDeflatedChunk(hid_t, const OdimGrid&, std::vector<unsigned char>&, uint16_t*) {
+  return false;
+}
+#endif
+
+// Every stored word into `cells`.
+void ReadCells(hid_t data, const OdimGrid& grid, std::vector<unsigned char>& chunk,
+               uint16_t* cells) {
+  if (ReadOneDeflatedChunk(data, grid, chunk, cells)) return;
+  Require(H5Dread(data, H5T_NATIVE_UINT16, H5S_ALL, H5S_ALL, H5P_DEFAULT, cells) >= 0,
+          io_code::kHdf5Damaged);
+}
+
+// The most that a stored word of `words` adds, in 0.1 mm.
+uint32_t Most(const OdimScaling& s, const uint16_t* __restrict words, size_t count) {
+  uint32_t most = 0;
+  for (size_t i = 0; i < count; ++i) most = std::max(most, s.Tenths(words[i]));
+  return most;
+}
+
+}  // namespace
+
+bool OdimHour::Available() { return true; }
+
+void OdimHour::Read(const unsigned char* bytes, size_t size, std::string_view end) {
+  ready_ = false;
+  const Handle file = OpenImage(bytes, size);
+  scaling_ = Product(file.get());
+  CheckEnd(file.get(), end);
+  const OdimGrid grid = Grid(file.get());
+  const Handle data = Data(file.get(), grid);
+  map_.MakeFor(grid);
+
+  const size_t cells = static_cast<size_t>(grid.xsize * grid.ysize);
+  words_.resize(cells + 1);  // kept from hour to hour: 2.6 MB of fresh pages cost 2 ms
+  ReadCells(data.get(), grid, chunk_, words_.data());
+  // What the map gives for a centre outside the grid: a word that adds nothing.
+  words_[cells] = scaling_.nodata;
+  most_ = Most(scaling_, words_.data(), cells);
+  Require(most_ <= UINT16_MAX, io_code::kHdf5NotRw);
+  ready_ = true;
+}
+
+void OdimHour::Add(SumGrid& Summe) const {
+  if (!ready_) return;
+  const OdimScaling s = scaling_;
+  const uint32_t* __restrict map = map_.Cells().data();
+  const uint16_t* __restrict words = words_.data();
+  uint16_t* __restrict counters = Summe.BeginPass(static_cast<uint16_t>(most_));
+  for (size_t i = 0; i < SumGrid::kCells; ++i) {
+    counters[i] = static_cast<uint16_t>(counters[i] + s.Tenths(words[map[i]]));
+  }
+  Summe.EndPass(static_cast<uint16_t>(most_));
+}
+
+#endif
+
+}  // namespace rwpm

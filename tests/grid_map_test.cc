@@ -1,0 +1,173 @@
+#include "grid_map.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "failure.h"
+#include "polar_stereographic.h"
+#include "sum_grid.h"
+#include "support/python_model.h"
+#include "support/temp_dir.h"
+
+namespace rwpm {
+namespace {
+
+constexpr double kDegree = 3.14159265358979323846 / 180;
+
+// The grid of the real sample, as its /where has it.
+OdimGrid SampleGrid() {
+  OdimGrid g;
+  g.projdef =
+      "+proj=stere +lat_0=90 +lat_ts=60 +lon_0=10 +a=6378137 +b=6356752.3142451802 +no_defs "
+      "+x_0=543196.83521776402 +y_0=3622588.8619310018 +units=m";
+  g.xsize = 1100;
+  g.ysize = 1200;
+  g.xscale = g.yscale = 1000;
+  g.ul_lon = 1.4633;
+  g.ul_lat = 55.8621;
+  return g;
+}
+
+TEST(ProjDef, WhatIsMappedAndWhatIsRefused) {
+  const struct {
+    const char* projdef;
+    bool mapped;
+  } cases[] = {
+      {"+proj=stere +lat_0=90 +lat_ts=60 +lon_0=10 +R=6370040", true},
+      {"+proj=stere +lat_0=90 +lat_ts=60 +lon_0=10 +ellps=WGS84 +x_0=1 +y_0=-2 +units=m", true},
+      {"  +proj=stere +lat_0=90.0 +ellps=GRS80 +k_0=1  ", true},
+      {"+proj=stere +lat_0=90 +a=6378137 +rf=298.257223563", true},
+      {"+proj=stere +lat_0=90 +lat_ts=60 +a=6370040", true},             // +a alone: a sphere
+      {"+proj=stere +lat_0=-90 +lat_ts=-60 +R=6370040", false},          // the south pole
+      {"+proj=stere +lat_0=52 +R=6370040", false},                       // an oblique aspect
+      {"+proj=sterea +lat_0=90 +R=6370040", false},
+      {"+proj=stere +lat_0=90 +lat_ts=60 +k_0=0.9 +R=6370040", false},  // PROJ ignores k_0
+      {"+proj=stere +lat_0=90 +units=km +R=6370040", false},
+      {"+proj=stere +lat_0=90 +R=6370040 +towgs84=1,2,3", false},
+      {"+proj=stere +lat_0=90 +R=6370040 +ellps=WGS84", false},         // two figures
+      {"+proj=stere +lat_0=90 +b=6356752", false},                       // no semi-major axis
+      {"+proj=stere +lat_0=90 +R=-1", false},
+      {"+proj=stere +lat_0=90 +lat_ts=60x +R=6370040", false},
+      {"+proj=stere +lat_0=90 +lat_ts=60 +lat_ts=50 +R=6370040", false},
+      {"+proj=stere +lat_0=90 +lat_ts=0 +R=6370040", false},
+      {"proj=stere +lat_0=90 +R=6370040", false},
+      {"+proj=stere +lat_0=90", false},                                  // PROJ's default figure
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseProjDef(c.projdef).has_value(), c.mapped) << c.projdef;
+}
+
+// The inverse undoes the forward projection on the sphere and on the ellipsoid, over the area
+// that the grids cover and beyond.
+TEST(PolarStereographic, InverseUndoesForward) {
+  for (const char* projdef : {"+proj=stere +lat_0=90 +lat_ts=60 +lon_0=10 +R=6370040",
+                              "+proj=stere +lat_0=90 +lat_ts=60 +lon_0=10 +ellps=WGS84 "
+                              "+x_0=543196.8 +y_0=3622588.8",
+                              "+proj=stere +lat_0=90 +ellps=WGS84"}) {
+    const PolarStereographic p = *ParseProjDef(projdef);
+    for (double lat = 30; lat <= 89.5; lat += 0.5) {
+      for (double lon = -30; lon <= 50; lon += 0.7) {
+        const GeoPoint back = p.Inverse(p.Forward({lon * kDegree, lat * kDegree}));
+        ASSERT_NEAR(back.lon / kDegree, lon, 1e-10) << projdef << " " << lat;
+        ASSERT_NEAR(back.lat / kDegree, lat, 1e-10) << projdef << " " << lon;
+      }
+    }
+  }
+}
+
+// The map that PROJ gives, cell by cell for the real sample's grid: every product cell takes the
+// HDF5 cell that PROJ puts its centre in, and the points agree to a micrometre.
+TEST(GridMap, EveryCellAsProjMapsIt) {
+  RWPM_NEED_PYTHON_MODELS(python);
+  test::TempDir dir;
+  const std::string out = dir.path() + "map";
+  struct Case {
+    OdimGrid grid;
+    bool pinned_cells;  // the cells too, not only the points
+  };
+  OdimGrid sphere = SampleGrid();  // a grid of ours on another figure: the points only
+  sphere.projdef = "+proj=stere +lat_0=90 +lat_ts=60 +lon_0=10 +R=6371000 +x_0=543196.8";
+  OdimGrid pole = SampleGrid();
+  pole.projdef = "+proj=stere +lat_0=90 +lon_0=10 +ellps=GRS80 +y_0=3622588.8";
+  for (const Case& c : {Case{SampleGrid(), true}, Case{sphere, false}, Case{pole, false}}) {
+    SCOPED_TRACE(c.grid.projdef);
+    test::RunModel(python, "grid_map_model.py",
+                   {c.grid.projdef, "1100", "1200", "1000", "1000", out});
+    const std::string bytes = test::ReadFile(out);
+    ASSERT_EQ(bytes.size(), SumGrid::kCells * 24);
+    const PolarStereographic product = ProductProjection();
+    const PolarStereographic target = *ParseProjDef(c.grid.projdef);
+    double worst = 0;
+    for (size_t i = 0; i < SumGrid::kCells; ++i) {
+      double proj[2];
+      std::memcpy(proj, bytes.data() + 16 * i, sizeof proj);
+      const int x = static_cast<int>(i % 900) + 1, y = static_cast<int>(i / 900) + 1;
+      const PlanePoint p = target.Forward(product.Inverse(ProductCellCentre(x, y)));
+      worst = std::max({worst, std::fabs(p.x - proj[0]), std::fabs(p.y - proj[1])});
+    }
+    EXPECT_LT(worst, 1e-6) << "metres";
+    if (!c.pinned_cells) continue;
+    GridMap map;
+    map.MakeFor(c.grid);
+    ASSERT_EQ(map.Cells().size(), SumGrid::kCells);
+    size_t outside = 0;
+    for (size_t i = 0; i < SumGrid::kCells; ++i) {
+      int64_t expected;
+      std::memcpy(&expected, bytes.data() + 16 * SumGrid::kCells + 8 * i, sizeof expected);
+      ASSERT_EQ(map.Cells()[i], static_cast<uint32_t>(expected)) << "cell " << i;
+      outside += expected == 1100 * 1200;
+    }
+    EXPECT_EQ(outside, 0u);  // the HDF5 grid covers the product grid
+  }
+}
+
+// A map is made again only for another grid; a grid that can't be mapped fails and leaves none.
+TEST(GridMap, MadeForEachGridAndRefusedForOthers) {
+  GridMap map;
+  map.MakeFor(SampleGrid());
+  const std::vector<uint32_t> sample = map.Cells();
+  OdimGrid shifted = SampleGrid();
+  shifted.projdef += " +x_0=0";  // a second x_0: refused, and the map is gone
+  EXPECT_THROW(map.MakeFor(shifted), EInOutError);
+  EXPECT_TRUE(map.Cells().empty());
+  map.MakeFor(SampleGrid());
+  EXPECT_EQ(map.Cells(), sample);
+  // Half the columns: the eastern cells fall outside.
+  OdimGrid narrow = SampleGrid();
+  narrow.xsize = 550;
+  map.MakeFor(narrow);
+  EXPECT_EQ(map.Cells()[0], 0u + map.Cells()[0]);
+  size_t outside = 0;
+  for (uint32_t c : map.Cells()) outside += c == 550u * 1200;
+  EXPECT_GT(outside, 100000u);
+  EXPECT_LT(outside, SumGrid::kCells);
+
+  const auto refused = [](void (*change)(OdimGrid&)) {
+    OdimGrid g = SampleGrid();
+    change(g);
+    GridMap m;
+    try {
+      m.MakeFor(g);
+    } catch (const EInOutError& e) {
+      return e.ErrorCode;
+    }
+    return 0;
+  };
+  void (*const changes[])(OdimGrid&) = {
+      [](OdimGrid& g) { g.projdef = "+proj=merc +R=6370040"; },
+      [](OdimGrid& g) { g.xsize = 0; },
+      [](OdimGrid& g) { g.ysize = 1200.5; },
+      [](OdimGrid& g) { g.xsize = g.ysize = 65536; },  // 2^32 cells
+      [](OdimGrid& g) { g.xscale = 0; },
+      [](OdimGrid& g) { g.yscale = NAN; },
+      [](OdimGrid& g) { g.ul_lon += 0.01; },  // the corner 700 m east of where the grid puts it
+      [](OdimGrid& g) { g.ul_lat -= 0.01; },
+      [](OdimGrid& g) { g.xscale = 2000; },   // cells of another size: the corner moves
+  };
+  for (auto change : changes) EXPECT_EQ(refused(change), io_code::kHdf5Grid);
+}
+
+}  // namespace
+}  // namespace rwpm
