@@ -1,7 +1,8 @@
-# The HDF5 library for the hours in ODIM_H5 (src/hours/odim_hour.cc): required on Linux. A
-# Windows build links the static library that the cross compiler's tree has, and still builds
-# without it: HDF5 hours are then never looked for there (they count as missing), and content
-# that is HDF5 fails with I/O code 50.
+# The HDF5 library for the hours in ODIM_H5 (src/hours/odim_hour.cc), and ISA-L, which inflates
+# their deflated chunk four times as fast as the library's own filter: both required on Linux. A
+# Windows build links the static libraries that the cross compiler's tree has, and still builds
+# without them: without HDF5 its hours are never looked for there (they count as missing), and
+# content that is HDF5 fails with I/O code 50; without ISA-L the library inflates.
 if(WIN32)
   find_path(RWPM_HDF5_INCLUDE NAMES hdf5.h)
   find_library(RWPM_HDF5_LIBRARY NAMES hdf5 libhdf5)
@@ -10,15 +11,31 @@ if(WIN32)
     target_include_directories(rwpm_hdf5 INTERFACE ${RWPM_HDF5_INCLUDE})
     target_link_libraries(rwpm_hdf5 INTERFACE ${RWPM_HDF5_LIBRARY} shlwapi)
   endif()
+  find_path(RWPM_HDF5_ISAL_INCLUDE NAMES isa-l/igzip_lib.h)
+  find_library(RWPM_HDF5_ISAL_LIBRARY NAMES isal)
+  if(RWPM_HDF5_ISAL_INCLUDE AND RWPM_HDF5_ISAL_LIBRARY)
+    add_library(rwpm_hdf5_isal INTERFACE)
+    target_include_directories(rwpm_hdf5_isal INTERFACE ${RWPM_HDF5_ISAL_INCLUDE})
+    target_link_libraries(rwpm_hdf5_isal INTERFACE ${RWPM_HDF5_ISAL_LIBRARY})
+  endif()
 else()
-  # Debian's libhdf5-dev: pkg-config, since CMake's FindHDF5 needs the C language enabled.
+  # Debian's libhdf5-dev and libisal-dev: pkg-config, since CMake's FindHDF5 needs the C language.
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(RWPM_HDF5 REQUIRED IMPORTED_TARGET hdf5)
   add_library(rwpm_hdf5 ALIAS PkgConfig::RWPM_HDF5)
+  pkg_check_modules(RWPM_HDF5_ISAL REQUIRED IMPORTED_TARGET libisal)
+  add_library(rwpm_hdf5_isal ALIAS PkgConfig::RWPM_HDF5_ISAL)
 endif()
+set(RWPM_READS_HDF5 0)
+set(RWPM_HDF5_ISAL 0)
 if(TARGET rwpm_hdf5)
   target_link_libraries(rwpm PUBLIC rwpm_hdf5)
-  target_compile_definitions(rwpm PUBLIC RWPM_READS_HDF5=1)
-else()
-  target_compile_definitions(rwpm PUBLIC RWPM_READS_HDF5=0)
+  set(RWPM_READS_HDF5 1)
+  if(TARGET rwpm_hdf5_isal)
+    target_link_libraries(rwpm PUBLIC rwpm_hdf5_isal)
+    set(RWPM_HDF5_ISAL 1)
+  endif()
 endif()
+target_compile_definitions(rwpm PUBLIC RWPM_READS_HDF5=${RWPM_READS_HDF5}
+  RWPM_HDF5_ISAL=${RWPM_HDF5_ISAL})
+message(STATUS "HDF5 hours read: ${RWPM_READS_HDF5}, their chunks inflated by ISA-L: ${RWPM_HDF5_ISAL}")

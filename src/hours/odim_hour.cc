@@ -11,7 +11,7 @@
 #if RWPM_READS_HDF5
 #include <hdf5.h>
 #endif
-#if RWPM_READS_HDF5 && RWPM_READS_GZIP
+#if RWPM_READS_HDF5 && RWPM_HDF5_ISAL
 #include <isa-l/igzip_lib.h>
 #endif
 
@@ -269,7 +269,7 @@ void CheckEnd(hid_t f, std::string_view end) {
           io_code::kHdf5OtherHour);
 }
 
-#if RWPM_READS_GZIP && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#if RWPM_HDF5_ISAL && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
 // The usual layout, one chunk of little-endian words behind the deflate filter alone, is inflated
 // with ISA-L: 1.5 ms against the library's 6.5 ms with zlib for the 2.6 MB of a real hour. False
 // for any other layout, which the library reads.
@@ -332,11 +332,21 @@ void ReadCells(hid_t data, const OdimGrid& grid, std::vector<unsigned char>& chu
           io_code::kHdf5Damaged);
 }
 
-// The most that a stored word of `words` adds, in 0.1 mm.
+// All ones when `w` is neither the nodata nor the undetect word, else 0: a mask rather than a
+// branch, which the cells' data would make the processor mispredict (it took 1.2 ms an hour).
+inline uint16_t Counts(uint16_t w, uint16_t nodata, uint16_t undetect) {
+  return static_cast<uint16_t>(-static_cast<uint16_t>((w != nodata) & (w != undetect)));
+}
+
+// At least the most that a stored word of `words` adds, in 0.1 mm: the largest word that counts,
+// scaled (the scaling grows with the word).
 uint32_t Most(const OdimScaling& s, const uint16_t* __restrict words, size_t count) {
-  uint32_t most = 0;
-  for (size_t i = 0; i < count; ++i) most = std::max(most, s.Tenths(words[i]));
-  return most;
+  uint16_t largest = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const auto w = static_cast<uint16_t>(words[i] & Counts(words[i], s.nodata, s.undetect));
+    largest = largest > w ? largest : w;
+  }
+  return largest * s.per_word + s.base;
 }
 
 }  // namespace
@@ -364,12 +374,16 @@ void OdimHour::Read(const unsigned char* bytes, size_t size, std::string_view en
 
 void OdimHour::Add(SumGrid& Summe) const {
   if (!ready_) return;
-  const OdimScaling s = scaling_;
+  // In 16-bit arithmetic: Read made sure that every value fits.
+  const uint16_t no = scaling_.nodata, none = scaling_.undetect;
+  const auto k = static_cast<uint16_t>(scaling_.per_word), m = static_cast<uint16_t>(scaling_.base);
   const uint32_t* __restrict map = map_.Cells().data();
   const uint16_t* __restrict words = words_.data();
   uint16_t* __restrict counters = Summe.BeginPass(static_cast<uint16_t>(most_));
   for (size_t i = 0; i < SumGrid::kCells; ++i) {
-    counters[i] = static_cast<uint16_t>(counters[i] + s.Tenths(words[map[i]]));
+    const uint16_t w = words[map[i]];
+    const auto v = static_cast<uint16_t>((w * k + m) & Counts(w, no, none));
+    counters[i] = static_cast<uint16_t>(counters[i] + v);
   }
   Summe.EndPass(static_cast<uint16_t>(most_));
 }

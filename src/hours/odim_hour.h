@@ -52,7 +52,7 @@ class OdimHour {
  private:
   GridMap map_;
   OdimScaling scaling_;
-  uint32_t most_ = 0;             // the largest value of words_ in 0.1 mm
+  uint32_t most_ = 0;  // at least the largest value of words_ in 0.1 mm
   std::vector<uint16_t> words_;
   bool ready_ = false;  // the last Read succeeded
   std::vector<unsigned char> chunk_;  // the stored data, still compressed

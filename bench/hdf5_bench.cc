@@ -1,0 +1,114 @@
+// One HDF5 hour (the real sample, held in memory), warm:
+//   OdimHourReadAndAdd: what a run does per hour: open the image, check it, inflate the chunk,
+//                       add the 810,000 product cells through the map (made once, before).
+//   OdimHourRead:       the same without the adding.
+//   Inflate:            the chunk's 2.6 MB alone, by the library's own filter (zlib, H5Dread)
+//                       and by H5Dread_chunk with ISA-L, which the reader uses.
+//   GridMapMake:        the map of the product grid onto the sample's grid, made once per run.
+#include <benchmark/benchmark.h>
+
+#include <hdf5.h>
+#include <isa-l/igzip_lib.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+#include "grid_map.h"
+#include "hours/odim_hour.h"
+#include "sum_grid.h"
+
+namespace rwpm {
+namespace {
+
+const char kSampleEnd[] = "202509220540";
+
+std::vector<unsigned char> Sample() {
+  std::ifstream in(RWPM_SAMPLE_DATA "/raa01-rw_10000-latest-dwd---bin.hdf5", std::ios::binary);
+  return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+}
+
+void OdimHourReadAndAdd(benchmark::State& state) {
+  const std::vector<unsigned char> image = Sample();
+  OdimHour hour;
+  auto Summe = std::make_unique<SumGrid>();
+  for (auto _ : state) {
+    hour.Read(image.data(), image.size(), kSampleEnd);
+    hour.Add(*Summe);
+  }
+  uint64_t row[SumGrid::kColumns];
+  Summe->RowTotals(450, row);
+  benchmark::DoNotOptimize(row[0]);
+}
+BENCHMARK(OdimHourReadAndAdd)->Unit(benchmark::kMillisecond);
+
+void OdimHourRead(benchmark::State& state) {
+  const std::vector<unsigned char> image = Sample();
+  OdimHour hour;
+  for (auto _ : state) hour.Read(image.data(), image.size(), kSampleEnd);
+  benchmark::DoNotOptimize(hour.Words().data());
+}
+BENCHMARK(OdimHourRead)->Unit(benchmark::kMillisecond);
+
+// Arg 0: H5Dread through the library's deflate filter; 1: H5Dread_chunk and isal_inflate.
+void Inflate(benchmark::State& state) {
+  std::vector<unsigned char> image = Sample();
+  H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
+  const hid_t access = H5Pcreate(H5P_FILE_ACCESS);
+  H5Pset_fapl_core(access, 1 << 16, 0);
+  H5Pset_file_image(access, image.data(), image.size());
+  const hid_t file = H5Fopen("bench.hdf5", H5F_ACC_RDONLY, access);
+  const hid_t data = H5Dopen2(file, "/dataset1/data1/data", H5P_DEFAULT);
+  std::vector<uint16_t> cells(1200 * 1100);
+  std::vector<unsigned char> chunk(image.size());
+  const hsize_t origin[2] = {0, 0};
+  hsize_t stored = 0;
+  H5Dget_chunk_storage_size(data, origin, &stored);
+  for (auto _ : state) {
+    if (state.range(0) == 0) {
+      if (H5Dread(data, H5T_NATIVE_UINT16, H5S_ALL, H5S_ALL, H5P_DEFAULT, cells.data()) < 0) {
+        state.SkipWithError("H5Dread failed");
+      }
+    } else {
+      uint32_t mask = 0;
+      H5Dread_chunk(data, H5P_DEFAULT, origin, &mask, chunk.data());
+      inflate_state s;
+      isal_inflate_init(&s);
+      s.crc_flag = ISAL_ZLIB;
+      s.next_in = chunk.data();
+      s.avail_in = static_cast<uint32_t>(stored);
+      s.next_out = reinterpret_cast<uint8_t*>(cells.data());
+      s.avail_out = static_cast<uint32_t>(cells.size() * 2);
+      if (isal_inflate(&s) != ISAL_DECOMP_OK || s.avail_out != 0) state.SkipWithError("inflate");
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(cells.size() * 2));
+  H5Dclose(data);
+  H5Fclose(file);
+  H5Pclose(access);
+}
+BENCHMARK(Inflate)->ArgName("isal")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void GridMapMake(benchmark::State& state) {
+  OdimGrid grid;
+  grid.projdef =
+      "+proj=stere +lat_0=90 +lat_ts=60 +lon_0=10 +a=6378137 +b=6356752.3142451802 +no_defs "
+      "+x_0=543196.83521776402 +y_0=3622588.8619310018 +units=m";
+  grid.xsize = 1100;
+  grid.ysize = 1200;
+  grid.xscale = grid.yscale = 1000;
+  grid.ul_lon = 1.4633;
+  grid.ul_lat = 55.8621;
+  for (auto _ : state) {
+    GridMap map;
+    map.MakeFor(grid);
+    benchmark::DoNotOptimize(map.Cells().data());
+  }
+}
+BENCHMARK(GridMapMake)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace rwpm
