@@ -1,38 +1,21 @@
-# The HDF5 library for the hours in ODIM_H5 (src/hours/odim_hour.cc), and ISA-L, which inflates
-# their deflated chunk four times as fast as the library's own filter: both required on Linux. A
-# Windows build links the static libraries that the cross compiler's tree has, and still builds
-# without them: without HDF5 its hours are never looked for there (they count as missing), and
-# content that is HDF5 fails with I/O code 50; without ISA-L the library inflates.
+# The HDF5 library for the hours in ODIM_H5 (src/hours/odim_hour.cc), through pkg-config on both
+# systems (the Windows build's from the prefix that .ci/mingw-deps builds; its hdf5.pc brings
+# zlib, which the deflate filter needs). Required on Linux. A Windows build without it still
+# builds: its HDF5 hours are never looked for (they count as missing), and content that is HDF5
+# fails with I/O code 50. The chunk is inflated with the gzip form's ISA-L (cmake/readers.cmake)
+# when the build has it, four times as fast as the library's own filter.
+find_package(PkgConfig REQUIRED)
 if(WIN32)
-  find_path(RWPM_HDF5_INCLUDE NAMES hdf5.h)
-  find_library(RWPM_HDF5_LIBRARY NAMES hdf5 libhdf5)
-  if(RWPM_HDF5_INCLUDE AND RWPM_HDF5_LIBRARY)
-    add_library(rwpm_hdf5 INTERFACE)
-    target_include_directories(rwpm_hdf5 INTERFACE ${RWPM_HDF5_INCLUDE})
-    target_link_libraries(rwpm_hdf5 INTERFACE ${RWPM_HDF5_LIBRARY} shlwapi)
-  endif()
-  find_path(RWPM_HDF5_ISAL_INCLUDE NAMES isa-l/igzip_lib.h)
-  find_library(RWPM_HDF5_ISAL_LIBRARY NAMES isal)
-  if(RWPM_HDF5_ISAL_INCLUDE AND RWPM_HDF5_ISAL_LIBRARY)
-    add_library(rwpm_hdf5_isal INTERFACE)
-    target_include_directories(rwpm_hdf5_isal INTERFACE ${RWPM_HDF5_ISAL_INCLUDE})
-    target_link_libraries(rwpm_hdf5_isal INTERFACE ${RWPM_HDF5_ISAL_LIBRARY})
-  endif()
+  pkg_check_modules(RWPM_HDF5 QUIET IMPORTED_TARGET hdf5)
 else()
-  # Debian's libhdf5-dev and libisal-dev: pkg-config, since CMake's FindHDF5 needs the C language.
-  find_package(PkgConfig REQUIRED)
   pkg_check_modules(RWPM_HDF5 REQUIRED IMPORTED_TARGET hdf5)
-  add_library(rwpm_hdf5 ALIAS PkgConfig::RWPM_HDF5)
-  pkg_check_modules(RWPM_HDF5_ISAL REQUIRED IMPORTED_TARGET libisal)
-  add_library(rwpm_hdf5_isal ALIAS PkgConfig::RWPM_HDF5_ISAL)
 endif()
 set(RWPM_READS_HDF5 0)
 set(RWPM_HDF5_ISAL 0)
-if(TARGET rwpm_hdf5)
-  target_link_libraries(rwpm PUBLIC rwpm_hdf5)
+if(TARGET PkgConfig::RWPM_HDF5)
+  target_link_libraries(rwpm PUBLIC PkgConfig::RWPM_HDF5)
   set(RWPM_READS_HDF5 1)
-  if(TARGET rwpm_hdf5_isal)
-    target_link_libraries(rwpm PUBLIC rwpm_hdf5_isal)
+  if(TARGET rwpm_isal)
     set(RWPM_HDF5_ISAL 1)
   endif()
 endif()
