@@ -131,9 +131,9 @@ TEST_F(HourLookupTest, ContentDecides) {
        io_code::kDataError},
       {"gzip of a short RW file", plain + ".gz",
        "head -c 1000 P | gzip -c > P.gz && rm P", io_code::kReadPastEnd},
-      {"HDF5 content", plain,
+      {"HDF5 signature before RW bytes", plain,
        "printf '\\211HDF\\r\\n\\032\\n' > P.tmp && cat P >> P.tmp && mv P.tmp P",
-       io_code::kNotSupported},
+       OdimHour::Available() ? io_code::kHdf5Damaged : io_code::kNotSupported},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -8,7 +8,7 @@
 
 namespace rwpm {
 
-void AddHourContent(ByteSource& in, HourReaders& readers, SumGrid& Summe) {
+void AddHourContent(ByteSource& in, HourReaders& readers, SumGrid& Summe, std::string_view end) {
   PeekedSource peeked(in);
   IoCheck(peeked.Peek());
   switch (DetectContent(peeked.head(), peeked.head_size())) {
@@ -21,8 +21,8 @@ void AddHourContent(ByteSource& in, HourReaders& readers, SumGrid& Summe) {
       AddRwFile(readers.bzip2, Summe, readers.buffer);
       break;
     case Content::kHdf5:
-      // The HDF5 hours' reader takes over here; until then such an hour can't be read.
-      IoCheck(io_code::kNotSupported);
+      readers.hdf5.ReadFrom(peeked, end);
+      readers.hdf5.Add(Summe);
       break;
     case Content::kTar:  // an hour's name never holds an archive: its bytes are taken as they are
     case Content::kRw:
@@ -31,12 +31,13 @@ void AddHourContent(ByteSource& in, HourReaders& readers, SumGrid& Summe) {
   }
 }
 
-void AddHourFile(const std::string& path, HourReaders& readers, SumGrid& Summe) {
+void AddHourFile(const std::string& path, HourReaders& readers, SumGrid& Summe,
+                 std::string_view end) {
   InputFile f;
   IoCheck(f.Open(path));
   f.HintSequential();
   FileSource source(f);
-  AddHourContent(source, readers, Summe);
+  AddHourContent(source, readers, Summe, end);
   IoCheck(f.Close());
 }
 

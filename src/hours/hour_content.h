@@ -1,5 +1,5 @@
 // Turning what an hour's file or archive member holds into the bytes of one RW file, by its
-// content: plain, gzip or bzip2.
+// content: plain, gzip or bzip2; or reading it as an HDF5 hour.
 #pragma once
 
 #include <string>
@@ -7,6 +7,7 @@
 #include "byte_source.h"
 #include "hours/bzip2_source.h"
 #include "hours/gzip_source.h"
+#include "hours/odim_hour.h"
 #include "rw_file.h"
 #include "sum_grid.h"
 
@@ -17,15 +18,20 @@ struct HourReaders {
   GzipSource gzip;
   Bzip2Source bzip2;
   RwFileBuffer buffer;
+  OdimHour hdf5;
 };
 
-/// Adds the RW file that `in` holds, plain or compressed once with gzip or bzip2 (told by its
-/// first bytes), into Summe. Raises what AddRwFile raises, 23 for damaged compressed data, 50 for
-/// content that is not read yet (HDF5).
-void AddHourContent(ByteSource& in, HourReaders& readers, SumGrid& Summe);
+/// Adds the RW file that `in` holds, plain or compressed once with gzip or bzip2, or the RW hour in
+/// ODIM_H5 (told by its first bytes), into Summe. `end` is the end of the hour that the name says,
+/// YYYYMMDDhhmm, which an HDF5 hour must state. Raises what AddRwFile and OdimHour::ReadFrom
+/// raise, 23 for damaged compressed data, 50 for content that this build can't read (HDF5
+/// without its library).
+void AddHourContent(ByteSource& in, HourReaders& readers, SumGrid& Summe,
+                    std::string_view end = {});
 
 /// AddHourContent for the file at `path`; raises also the codes of its open and close, the code
 /// of an invalid name when the path holds a NUL byte.
-void AddHourFile(const std::string& path, HourReaders& readers, SumGrid& Summe);
+void AddHourFile(const std::string& path, HourReaders& readers, SumGrid& Summe,
+                 std::string_view end = {});
 
 }  // namespace rwpm

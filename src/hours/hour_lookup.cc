@@ -1,10 +1,24 @@
 #include "hours/hour_lookup.h"
 
+#include <algorithm>
+
 #include "failure.h"
 #include "platform/input_file.h"
 #include "platform/paths.h"
 
 namespace rwpm {
+
+namespace {
+
+// The end of the hour that `name` says, YYYYMMDDhhmm: its year in full, then the month, day, hour
+// and minute that follow the name's year ("raa01-rw_10000-" and the year from its 3rd digit).
+std::string HourEnd(const HourPlace& place, const std::string& name) {
+  const size_t name_year = place.s_Jahr.size() > 2 ? std::min<size_t>(2, place.s_Jahr.size() - 2) : 0;
+  const size_t at = std::string("raa01-rw_10000-").size() + name_year;
+  return place.s_Jahr + (at < name.size() ? name.substr(at, 8) : std::string());
+}
+
+}  // namespace
 
 std::string MonthFolder(const HourPlace& place) {
   // The separator after the year and after the month is the file system's own.
@@ -54,13 +68,23 @@ std::optional<FoundHour> HourLookup::FindInArchives(const HourPlace& place,
   return std::nullopt;
 }
 
-std::optional<FoundHour> HourLookup::Find(const HourPlace& place, const std::string& name) {
-  if (auto found = FindInFolder(MonthFolder(place), name)) return found;
-  if (auto found = FindInArchives(place, name)) return found;
-  if (auto found = FindInFolder(place.Pfad, name)) return found;
-  // The HDF5 hours' forms follow here: name + ".hdf5" in the month's folder and in Pfad, and the
-  // daily archives RW-hdf5-<YYMMDD>.tar.gz.
+std::optional<FoundHour> HourLookup::FindHdf5(const HourPlace& place,
+                                              const std::string& name) const {
+  if (!OdimHour::Available()) return std::nullopt;
+  for (const std::string& folder : {MonthFolder(place), place.Pfad}) {
+    const std::string path = folder + name + ".hdf5";
+    if (FileExists(path)) return FoundHour{path, path};
+  }
   return std::nullopt;
+}
+
+std::optional<FoundHour> HourLookup::Find(const HourPlace& place, const std::string& name) {
+  std::optional<FoundHour> found = FindInFolder(MonthFolder(place), name);
+  if (!found) found = FindInArchives(place, name);
+  if (!found) found = FindInFolder(place.Pfad, name);
+  if (!found) found = FindHdf5(place, name);
+  if (found) found->end = HourEnd(place, name);
+  return found;
 }
 
 void HourLookup::Add(const FoundHour& hour, SumGrid& Summe) {
@@ -68,7 +92,7 @@ void HourLookup::Add(const FoundHour& hour, SumGrid& Summe) {
   if (hour.archive != nullptr) {
     hour.archive->AddFound(readers_, Summe);
   } else {
-    AddHourFile(hour.path, readers_, Summe);
+    AddHourFile(hour.path, readers_, Summe, hour.end);
   }
 }
 

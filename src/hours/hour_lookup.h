@@ -30,6 +30,7 @@ struct FoundHour {
   std::string path;                 // a file to open, or nothing for a member of `archive`
   MonthArchive* archive = nullptr;  // the month's archive that holds it
   int32_t failure = 0;              // the I/O code of a damaged archive met while looking
+  std::string end = {};             // the end of the hour that the name says, YYYYMMDDhhmm
 };
 
 class HourLookup {
@@ -40,7 +41,9 @@ class HourLookup {
   ///  3. a file `name`, + ".gz" or + ".bz2" in the month's archive, the first of them in the
   ///     archive's order: <Pfad><year>/RW<year><MM>.tar.gz, .tar, then RW-<year><MM>.tar.gz,
   ///     .tar (as the year 2005 is named);
-  ///  4. `name`, + ".gz", + ".bz2" in Pfad itself (a flat folder, as recent data comes).
+  ///  4. `name`, + ".gz", + ".bz2" in Pfad itself (a flat folder, as recent data comes);
+  ///  5. the HDF5 hours: `name` + ".hdf5" in the month's folder, then in Pfad (where this build
+  ///     reads HDF5).
   /// Only regular files count. Nothing when none exists. An archive found damaged while looking gives the hour its member's line and
   /// the failure, which Add raises.
   std::optional<FoundHour> Find(const HourPlace& place, const std::string& name);
@@ -52,6 +55,7 @@ class HourLookup {
  private:
   std::optional<FoundHour> FindInFolder(const std::string& folder, const std::string& name) const;
   std::optional<FoundHour> FindInArchives(const HourPlace& place, const std::string& name);
+  std::optional<FoundHour> FindHdf5(const HourPlace& place, const std::string& name) const;
   MonthArchive& Archive(const std::string& path);
 
   HourReaders readers_;

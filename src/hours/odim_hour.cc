@@ -25,6 +25,8 @@ void OdimHour::Read(const unsigned char*, size_t, std::string_view) {
   IoCheck(io_code::kNotSupported);
 }
 
+void OdimHour::ReadFrom(ByteSource&, std::string_view) { IoCheck(io_code::kNotSupported); }
+
 void OdimHour::Add(SumGrid&) const {}
 
 #else
@@ -377,6 +379,22 @@ void OdimHour::Read(const unsigned char* bytes, size_t size, std::string_view en
   most_ = Most(scaling_, words_.data(), cells);
   Require(most_ <= UINT16_MAX, io_code::kHdf5NotRw);
   ready_ = true;
+}
+
+void OdimHour::ReadFrom(ByteSource& in, std::string_view end) {
+  ready_ = false;
+  // The real files are 160 KB: read in pieces of that size until the stream ends.
+  constexpr size_t kPiece = 256 * 1024;
+  size_t have = 0;
+  for (;;) {
+    image_.resize(have + kPiece);
+    size_t got = 0;
+    IoCheck(in.Read(image_.data() + have, kPiece, got));
+    have += got;
+    if (got < kPiece) break;
+    Require(have <= kMaxImage, io_code::kHdf5NotRw);
+  }
+  Read(image_.data(), have, end);
 }
 
 void OdimHour::Add(SumGrid& Summe) const {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "byte_source.h"
 #include "grid_map.h"
 #include "sum_grid.h"
 
@@ -40,6 +41,10 @@ class OdimHour {
   /// are not `end`. After a failure there is no hour to add.
   void Read(const unsigned char* bytes, size_t size, std::string_view end);
 
+  /// Read of everything that `in` gives (at most 64 MB: more fails with 131); raises also the
+  /// code of a failed read.
+  void ReadFrom(ByteSource& in, std::string_view end);
+
   /// The stored words of the hour that Read read, ysize x xsize from the northern row, and then
   /// the nodata word; how they become 0.1 mm. Empty before a Read.
   const std::vector<uint16_t>& Words() const { return words_; }
@@ -56,6 +61,7 @@ class OdimHour {
   std::vector<uint16_t> words_;
   bool ready_ = false;  // the last Read succeeded
   std::vector<unsigned char> chunk_;  // the stored data, still compressed
+  std::vector<unsigned char> image_;  // the file that ReadFrom read
 };
 
 }  // namespace rwpm
