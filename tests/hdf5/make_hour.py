@@ -1,5 +1,6 @@
 # An HDF5 hour for the tests, made from the real sample with h5py (the HDF5 library).
 #   make_hour.py SAMPLE OUT END [EDIT ...]
+#   make_hour.py SAMPLE --many LIST     (LIST: one hour a line, OUT END EDIT ... separated by tabs)
 # END is the hour's end, YYYYMMDDhhmm: the end and start (one hour before) of /dataset1/what and
 # /what's date and time are rewritten to it. Each EDIT, in order:
 #   data=EXPR          the cells become EXPR of d (the sample's uint16 cells, numpy as np)
@@ -17,13 +18,6 @@ import sys
 import h5py
 import numpy as np
 
-sample, out, end = sys.argv[1:4]
-edits = sys.argv[4:]
-shutil.copyfile(sample, out)
-stop = datetime.datetime.strptime(end, "%Y%m%d%H%M")
-start = stop - datetime.timedelta(hours=1)
-
-
 def put(obj, name, value):
     if name in obj.attrs:
         del obj.attrs[name]
@@ -40,42 +34,56 @@ def put(obj, name, value):
         obj.attrs.create(name, np.int64(text))
 
 
-with h5py.File(out, "r+") as f:
-    what = f["dataset1/what"]
-    for group, name, value in [(what, "enddate", stop.strftime("%Y%m%d")),
-                               (what, "endtime", stop.strftime("%H%M%S")),
-                               (what, "startdate", start.strftime("%Y%m%d")),
-                               (what, "starttime", start.strftime("%H%M%S")),
-                               (f["what"], "date", stop.strftime("%Y%m%d")),
-                               (f["what"], "time", stop.strftime("%H%M%S"))]:
-        put(group, name, "s:" + value)
-    d = f["dataset1/data1/data"][...]
-    layout = {"chunks": "whole", "compression": "gzip", "compression_opts": 4}
-    dtype = d.dtype
-    changed = False
-    for edit in edits:
-        key, value = edit.split("=", 1)
-        if "@" in key:
-            group, name = key.split("@", 1)
-            put(f[group], name, value)
-        elif key == "data":
-            d = eval(value, {"np": np, "d": d})
-            changed = True
-        elif key == "layout":
-            if value == "contiguous":
-                layout = {}
-            else:
-                rows, cols = value.split(":")[1:]
-                layout = {"chunks": (int(rows), int(cols)), "compression": "gzip"}
-            changed = True
-        elif key == "dtype":
-            dtype = np.dtype(value)
-            changed = True
-        elif key == "shape":
-            d = d.reshape(tuple(int(n) for n in value.split(":")))
-            changed = True
-    if changed:
-        del f["dataset1/data1/data"]
-        if layout.get("chunks") == "whole":
-            layout["chunks"] = d.shape
-        f["dataset1/data1"].create_dataset("data", data=d.astype(dtype), **layout)
+def make(sample, out, end, edits):
+    shutil.copyfile(sample, out)
+    stop = datetime.datetime.strptime(end, "%Y%m%d%H%M")
+    start = stop - datetime.timedelta(hours=1)
+    with h5py.File(out, "r+") as f:
+        what = f["dataset1/what"]
+        for group, name, value in [(what, "enddate", stop.strftime("%Y%m%d")),
+                                   (what, "endtime", stop.strftime("%H%M%S")),
+                                   (what, "startdate", start.strftime("%Y%m%d")),
+                                   (what, "starttime", start.strftime("%H%M%S")),
+                                   (f["what"], "date", stop.strftime("%Y%m%d")),
+                                   (f["what"], "time", stop.strftime("%H%M%S"))]:
+            put(group, name, "s:" + value)
+        d = f["dataset1/data1/data"][...]
+        layout = {"chunks": "whole", "compression": "gzip", "compression_opts": 4}
+        dtype = d.dtype
+        changed = False
+        for edit in edits:
+            key, value = edit.split("=", 1)
+            if "@" in key:
+                group, name = key.split("@", 1)
+                put(f[group], name, value)
+            elif key == "data":
+                d = eval(value, {"np": np, "d": d})
+                changed = True
+            elif key == "layout":
+                if value == "contiguous":
+                    layout = {}
+                else:
+                    rows, cols = value.split(":")[1:]
+                    layout = {"chunks": (int(rows), int(cols)), "compression": "gzip"}
+                changed = True
+            elif key == "dtype":
+                dtype = np.dtype(value)
+                changed = True
+            elif key == "shape":
+                d = d.reshape(tuple(int(n) for n in value.split(":")))
+                changed = True
+        if changed:
+            del f["dataset1/data1/data"]
+            if layout.get("chunks") == "whole":
+                layout["chunks"] = d.shape
+            f["dataset1/data1"].create_dataset("data", data=d.astype(dtype), **layout)
+
+
+if sys.argv[2] == "--many":
+    with open(sys.argv[3]) as hours:
+        for line in hours:
+            if line.strip():
+                out, end, *edits = line.rstrip("\n").split("\t")
+                make(sys.argv[1], out, end, edits)
+else:
+    make(sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:])

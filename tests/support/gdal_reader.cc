@@ -54,11 +54,16 @@ const char kRasterioPlacement[] =
     "    for lon, lat in zip(*transform(ds.crs, 'EPSG:4326', xs, ys)):\n"
     "        print(lon, lat)\n";
 
+std::string Quoted(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
 
 Placement Place(const std::string& python, const char* script, const std::string& path) {
   const std::string dump = path + ".placement";
   const std::string command =
-      python + " -c " + ShellQuoted(script) + " " + ShellQuoted(path) + " > " + ShellQuoted(dump);
+      python + " -c " + Quoted(script) + " " + Quoted(path) + " > " + Quoted(dump);
   if (std::system(command.c_str()) != 0) throw std::runtime_error("could not place " + path);
   std::istringstream text(ReadFile(dump));
   std::remove(dump.c_str());
@@ -70,12 +75,6 @@ Placement Place(const std::string& python, const char* script, const std::string
 }
 
 }  // namespace
-
-std::string ShellQuoted(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
 
 Placement PlaceWithGdal(const std::string& python, const std::string& path) {
   return Place(python, kGdalPlacement, path);
@@ -101,7 +100,7 @@ std::optional<std::string> PythonWithGdal() {
 GdalGrid ReadWithGdal(const std::string& python, const std::string& path) {
   const std::string dump = path + ".gdal";
   const std::string command =
-      python + " -c " + ShellQuoted(kScript) + " " + ShellQuoted(path) + " " + ShellQuoted(dump);
+      python + " -c " + Quoted(kScript) + " " + Quoted(path) + " " + Quoted(dump);
   if (std::system(command.c_str()) != 0) throw std::runtime_error("GDAL could not read " + path);
   const std::string bytes = ReadFile(dump);
   std::remove(dump.c_str());

@@ -37,9 +37,6 @@ Placement PlaceWithRasterio(const std::string& python, const std::string& path);
 /// True when `python` has rasterio (Debian's python3-rasterio).
 bool HasRasterio(const std::string& python);
 
-/// `s` as one word of a POSIX shell command.
-std::string ShellQuoted(const std::string& s);
-
 /// True when the test run requires GDAL (CI sets RWPM_REQUIRE_GDAL), so a missing one fails.
 bool GdalRequired();
 

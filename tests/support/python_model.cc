@@ -1,9 +1,8 @@
 #include "support/python_model.h"
 
 #include <cstdlib>
-#include <stdexcept>
 
-#include "support/gdal_reader.h"
+#include "support/shell.h"
 
 namespace rwpm::test {
 
@@ -18,9 +17,9 @@ std::optional<std::string> PythonWithModels() {
 
 void RunModel(const std::string& python, const std::string& script,
               const std::vector<std::string>& args) {
-  std::string command = python + " " + ShellQuoted(std::string(RWPM_SAMPLE_DATA "/../hdf5/") + script);
-  for (const std::string& a : args) command += " " + ShellQuoted(a);
-  if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
+  std::string command = python + " " + Quoted(std::string(RWPM_SAMPLE_DATA "/../hdf5/") + script);
+  for (const std::string& a : args) command += " " + Quoted(a);
+  Shell(command);
 }
 
 }  // namespace rwpm::test

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "support/gdal_reader.h"
+#include "support/gdal_reader.h"  // GdalRequired
 
 namespace rwpm::test {
 

@@ -1,0 +1,140 @@
+// A period of several days that mixes binary hours and HDF5 hours (made from the real sample with
+// the HDF5 library: shifted and scaled data, the hour's attributes rewritten to its name), through
+// the built program: its lines, an empty standard error, and the result read back by GDAL equal
+// to an independent model (numpy, pyproj and h5py: tests/hdf5/period_model.py).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "hours/odim_hour.h"
+#include "support/gdal_reader.h"
+#include "support/program.h"
+#include "support/python_model.h"
+#include "support/rw_files.h"
+#include "support/shell.h"
+#include "support/temp_dir.h"
+
+namespace rwpm {
+namespace {
+
+using test::Quoted;
+
+const char kSample[] = RWPM_SAMPLE_DATA "/raa01-rw_10000-latest-dwd---bin.hdf5";
+
+std::string Two(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+
+std::string Name(int day, int hour, int minute) {
+  return "raa01-rw_10000-2512" + Two(day) + Two(hour) + Two(minute) + "-dwd---bin";
+}
+
+std::string End(int day, int hour, int minute) {
+  return "202512" + Two(day) + Two(hour) + Two(minute);
+}
+
+TEST(Hdf5Period, BinaryAndHdf5HoursAgainstTheModel) {
+  if (!OdimHour::Available()) GTEST_SKIP() << "a build without HDF5";
+  RWPM_NEED_PYTHON_MODELS(python);
+  test::TempDir dir;
+  const std::string root = dir.path() + "rw/", month = root + "2025/12/", out = dir.path() + "out/";
+  const std::string binary_a = test::RealRwFile("raa01-rw_10000-1408030950-dwd---bin");
+  const std::string binary_b = test::RealRwFile("raa01-rw_10000-1408102050-dwd---bin");
+  test::WriteFile(out + "keep", "");
+
+  std::vector<std::string> lines;   // the walk's lines, in order
+  std::vector<std::string> counts;  // the files that must be added
+  std::string hdf5_list;            // the HDF5 hours for make_hour.py --many
+  const auto binary = [&](const std::string& path, const std::string& bytes) {
+    test::WriteFile(path, bytes);
+    lines.push_back(path);
+    counts.push_back(path);
+  };
+  // An HDF5 hour made from the sample for the hour's end `end`, at `path`.
+  const auto hdf5 = [&](const std::string& path, const std::string& end,
+                        const std::vector<std::string>& edits, bool counted = true) {
+    hdf5_list += path + "\t" + end;
+    for (const std::string& e : edits) hdf5_list += "\t" + e;
+    hdf5_list += "\n";
+    if (!counted) return;
+    lines.push_back(path);
+    counts.push_back(path);
+  };
+  const auto missing = [&](int day, int hour) {
+    lines.push_back("Fehler in: " + month + Name(day, hour, 45));
+  };
+  const std::vector<std::vector<std::string>> variants = {
+      {},
+      {"dataset1/data1/what@gain=f:0.2"},
+      {"data=np.where(d == 65535, d, np.roll(d, 37, axis=1))"},
+      {"data=np.where(d == 65535, d, d * 3 + 1)", "dataset1/data1/what@offset=f:0.4"},
+      {"layout=contiguous", "data=np.where(d == 65535, d, np.roll(d, -5, axis=0))"},
+      {"layout=chunks:128:128", "dataset1/data1/what@undetect=f:2"},
+  };
+
+  // 1 December: binary in the month's folder, then HDF5 there and in the flat folder.
+  for (int h = 0; h < 6; ++h) binary(month + Name(1, h, 50), binary_a);
+  test::WriteFile(month + Name(1, 6, 50) + ".tmp", binary_b);
+  test::Shell("gzip -c " + Quoted(month + Name(1, 6, 50) + ".tmp") + " > " +
+              Quoted(month + Name(1, 6, 50) + ".gz") + " && rm " +
+              Quoted(month + Name(1, 6, 50) + ".tmp"));
+  lines.push_back(month + Name(1, 6, 50) + ".gz");
+  counts.push_back(month + Name(1, 6, 50) + ".gz");
+  for (int h = 7; h < 12; ++h) hdf5(month + Name(1, h, 50) + ".hdf5", End(1, h, 50), variants[h - 6]);
+  // Both forms of hour 12: the binary one in the flat folder comes first.
+  binary(root + Name(1, 12, 50), binary_b);
+  hdf5(month + Name(1, 12, 50) + ".hdf5", End(1, 12, 50), {}, false);
+  hdf5(root + Name(1, 13, 45) + ".hdf5", End(1, 13, 45), variants[2]);
+  // Content decides: HDF5 under the plain name, a binary file under the HDF5 name.
+  hdf5(month + Name(1, 14, 50), End(1, 14, 50), variants[1]);
+  binary(root + Name(1, 15, 50) + ".hdf5", binary_a);
+  for (int h = 16; h < 24; ++h) missing(1, h);
+  // 2 December: every hour HDF5 in the flat folder.
+  for (int h = 0; h < 24; ++h) {
+    hdf5(root + Name(2, h, 50) + ".hdf5", End(2, h, 50), variants[static_cast<size_t>(h) % 6]);
+  }
+  // 3 December: binary, then nothing.
+  for (int h = 0; h < 12; ++h) binary(month + Name(3, h, h % 2 ? 45 : 50), h % 3 ? binary_a : binary_b);
+  for (int h = 12; h < 24; ++h) missing(3, h);
+
+  test::WriteFile(dir.path() + "hours", hdf5_list);
+  test::RunModel(python, "make_hour.py", {kSample, "--many", dir.path() + "hours"});
+  // The model before the run: the program must not have touched what it reads.
+  std::vector<std::string> model_args = {"3", dir.path() + "model"};
+  model_args.insert(model_args.end(), counts.begin(), counts.end());
+  test::RunModel(python, "period_model.py", model_args);
+
+  test::WriteFile(dir.path() + "answers", test::Answers(2025, 12, 1, 2025, 12, 4, root, out));
+  test::Shell("cd " + Quoted(dir.path()) + " && " + Quoted(RWPM_PROGRAM) +
+              " < answers > stdout 2> stderr; echo $? > status");
+  EXPECT_EQ(test::ReadFile(dir.path() + "status"), "0\n");
+  EXPECT_EQ(test::ReadFile(dir.path() + "stderr"), "");
+  const std::string stdout_text = test::ReadFile(dir.path() + "stdout");
+  std::string walk;
+  for (const std::string& l : lines) walk += l + "\r\n";
+  const std::string result = out + "Mittel_20251201_20251204.asc";
+  EXPECT_NE(stdout_text.find(" \r\n" + walk + "Ausgabe Mittel: " + result + "\r\n"),
+            std::string::npos)
+      << stdout_text;
+
+  const auto gdal = test::PythonWithGdal();
+  if (!gdal) {
+    if (test::GdalRequired()) FAIL() << "no python3 with GDAL";
+    GTEST_SKIP() << "no python3 with GDAL";
+  }
+  const test::GdalGrid grid = test::ReadWithGdal(*gdal, result);
+  const std::string model = test::ReadFile(dir.path() + "model");
+  ASSERT_EQ(grid.values.size(), 900u * 900);
+  ASSERT_EQ(model.size(), 4u * 900 * 900);
+  size_t nonzero = 0;
+  for (size_t i = 0; i < grid.values.size(); ++i) {
+    int32_t expected;
+    std::memcpy(&expected, model.data() + 4 * i, sizeof expected);
+    ASSERT_EQ(grid.values[i], expected) << "row " << i / 900 << " from the north, column " << i % 900;
+    nonzero += expected != 0;
+  }
+  EXPECT_GT(nonzero, 100000u);
+}
+
+}  // namespace
+}  // namespace rwpm
