@@ -14,6 +14,11 @@ set(RWPM_READS_HDF5 0)
 set(RWPM_HDF5_ISAL 0)
 if(TARGET PkgConfig::RWPM_HDF5)
   target_link_libraries(rwpm PUBLIC PkgConfig::RWPM_HDF5)
+  # Debian's libhdf5 loads some thirty libraries (libcurl, GnuTLS, Kerberos ...): only a program
+  # that calls into it should load them.
+  if(NOT WIN32)
+    target_link_options(rwpm INTERFACE "LINKER:--as-needed")
+  endif()
   set(RWPM_READS_HDF5 1)
   if(TARGET rwpm_isal)
     set(RWPM_HDF5_ISAL 1)

@@ -357,8 +357,12 @@ bool OdimHour::Available() { return true; }
 
 #if defined(__SANITIZE_ADDRESS__)
 // The library keeps some of what it allocated when it fails on a damaged file (about 400 bytes a
-// file); a sanitized build must not take that for a leak of ours.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libhdf5"; }
+// file), and Debian's build of it brings p11-kit (through libcurl), which keeps the locale that
+// it makes with newlocale when it is loaded (the fast unwinder sees no frame beyond glibc's
+// __argz_add_sep there): a sanitized build must not take either for a leak of ours.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libhdf5\nleak:libp11-kit\nleak:__argz_add_sep\n";
+}
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif
 
