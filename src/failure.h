@@ -79,7 +79,6 @@ constexpr int32_t kPathNotFound = 3;  // also: a file name longer than 259 chara
 constexpr int32_t kTooManyOpenFiles = 4;
 constexpr int32_t kAccessDenied = 5;
 constexpr int32_t kDataError = 23;     // compressed data that is damaged or cut short
-constexpr int32_t kNotSupported = 50;  // content of a form that is not read (HDF5, for now)
 constexpr int32_t kReadPastEnd = 100;
 constexpr int32_t kOutOfMemory = 101;
 constexpr int32_t kInvalidNumber = 106;

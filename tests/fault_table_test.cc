@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
@@ -793,7 +794,11 @@ TEST(OutOfMemory, EveryLimitEndsWithTheFailureLineOrTheResult) {
   options.discard_stderr = true;
   int failures = 0;
   bool finished = false;
-  for (size_t kb = 1024; kb <= 64 * 1024 && !finished; kb += 32) {
+  // Below the size of its file and the loader's (half a megabyte leaves room for that) the kernel
+  // cannot map the program's image and ends the exec with SIGSEGV before the program runs.
+  const size_t image_kb =
+      static_cast<size_t>(std::filesystem::file_size(RWPM_PROGRAM)) / 1024 + 512;
+  for (size_t kb = std::max<size_t>(1024, image_kb); kb <= 64 * 1024 && !finished; kb += 32) {
     SCOPED_TRACE(std::to_string(kb) + " KB");
     options.address_space_limit = kb * 1024;
     const auto r = test::RunProgram(s.Input(), options);

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "hours/odim_hour.h"
 #include "support/gdal_reader.h"
 #include "support/program.h"
 #include "support/python_model.h"
@@ -34,7 +33,6 @@ std::string End(int day, int hour, int minute) {
 }
 
 TEST(Hdf5Period, BinaryAndHdf5HoursAgainstTheModel) {
-  if (!OdimHour::Available()) GTEST_SKIP() << "a build without HDF5";
   RWPM_NEED_PYTHON_MODELS(python);
   test::TempDir dir;
   const std::string root = dir.path() + "rw/", month = root + "2025/12/", out = dir.path() + "out/";

@@ -133,7 +133,7 @@ TEST_F(HourLookupTest, ContentDecides) {
        "head -c 1000 P | gzip -c > P.gz && rm P", io_code::kReadPastEnd},
       {"HDF5 signature before RW bytes", plain,
        "printf '\\211HDF\\r\\n\\032\\n' > P.tmp && cat P >> P.tmp && mv P.tmp P",
-       OdimHour::Available() ? io_code::kHdf5Damaged : io_code::kNotSupported},
+       io_code::kHdf5Damaged},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

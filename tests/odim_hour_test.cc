@@ -33,10 +33,6 @@ int32_t ReadCode(OdimHour& hour, const std::string& bytes, const char* end = kSa
 
 class OdimHourTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (!OdimHour::Available()) GTEST_SKIP() << "a build without HDF5";
-  }
-
   // An hour made from the sample by tests/hdf5/make_hour.py.
   std::string Made(const std::string& python, const std::vector<std::string>& edits,
                    const std::string& end = kSampleEnd) {

@@ -70,7 +70,6 @@ std::optional<FoundHour> HourLookup::FindInArchives(const HourPlace& place,
 
 std::optional<FoundHour> HourLookup::FindHdf5(const HourPlace& place,
                                               const std::string& name) const {
-  if (!OdimHour::Available()) return std::nullopt;
   for (const std::string& folder : {MonthFolder(place), place.Pfad}) {
     const std::string path = folder + name + ".hdf5";
     if (FileExists(path)) return FoundHour{path, path};

@@ -42,8 +42,7 @@ class HourLookup {
   ///     archive's order: <Pfad><year>/RW<year><MM>.tar.gz, .tar, then RW-<year><MM>.tar.gz,
   ///     .tar (as the year 2005 is named);
   ///  4. `name`, + ".gz", + ".bz2" in Pfad itself (a flat folder, as recent data comes);
-  ///  5. the HDF5 hours: `name` + ".hdf5" in the month's folder, then in Pfad (where this build
-  ///     reads HDF5).
+  ///  5. the HDF5 hours: `name` + ".hdf5" in the month's folder, then in Pfad.
   /// Only regular files count. Nothing when none exists. An archive found damaged while looking gives the hour its member's line and
   /// the failure, which Add raises.
   std::optional<FoundHour> Find(const HourPlace& place, const std::string& name);

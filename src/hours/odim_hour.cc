@@ -8,28 +8,11 @@
 
 #include "failure.h"
 
-#if RWPM_READS_HDF5
 #include <hdf5.h>
-#endif
-#if RWPM_READS_HDF5 && RWPM_HDF5_ISAL
 #include <isa-l/igzip_lib.h>
-#endif
 
 namespace rwpm {
 
-#if !RWPM_READS_HDF5
-
-bool OdimHour::Available() { return false; }
-
-void OdimHour::Read(const unsigned char*, size_t, std::string_view) {
-  IoCheck(io_code::kNotSupported);
-}
-
-void OdimHour::ReadFrom(ByteSource&, std::string_view) { IoCheck(io_code::kNotSupported); }
-
-void OdimHour::Add(SumGrid&) const {}
-
-#else
 
 namespace {
 
@@ -271,7 +254,7 @@ void CheckEnd(hid_t f, std::string_view end) {
           io_code::kHdf5OtherHour);
 }
 
-#if RWPM_HDF5_ISAL && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
 // The usual layout, one chunk of little-endian words behind the deflate filter alone, is inflated
 // with ISA-L: 1.5 ms against the library's 6.5 ms with zlib for the 2.6 MB of a real hour. False
 // for any other layout, which the library reads.
@@ -353,16 +336,10 @@ uint32_t Most(const OdimScaling& s, const uint16_t* __restrict words, size_t cou
 
 }  // namespace
 
-bool OdimHour::Available() { return true; }
-
 #if defined(__SANITIZE_ADDRESS__)
 // The library keeps some of what it allocated when it fails on a damaged file (about 400 bytes a
-// file), and Debian's build of it brings p11-kit (through libcurl), which keeps the locale that
-// it makes with newlocale when it is loaded (the fast unwinder sees no frame beyond glibc's
-// __argz_add_sep there): a sanitized build must not take either for a leak of ours.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libhdf5\nleak:libp11-kit\nleak:__argz_add_sep\n";
-}
+// file); a sanitized build must not take that for a leak of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:H5\n"; }
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif
 
@@ -416,7 +393,5 @@ void OdimHour::Add(SumGrid& Summe) const {
   }
   Summe.EndPass(static_cast<uint16_t>(most_));
 }
-
-#endif
 
 }  // namespace rwpm

@@ -28,9 +28,6 @@ struct OdimScaling {
 /// while the hours' grids stay the same, and the memory of one hour's cells.
 class OdimHour {
  public:
-  /// False in a build without the HDF5 library: Read then fails with I/O code 50.
-  static bool Available();
-
   /// Reads and checks the RW hour in the ODIM_H5 file image `bytes` (`size` bytes); `end` is the
   /// end of the hour that the file's name says, "YYYYMMDDhhmm". Raises EInOutError: 100 for a file
   /// cut short, 130 for one the library can't read (no HDF5 signature, a damaged structure or
