@@ -91,12 +91,34 @@ TEST(Hdf5Period, BinaryAndHdf5HoursAgainstTheModel) {
   for (int h = 0; h < 24; ++h) {
     hdf5(root + Name(2, h, 50) + ".hdf5", End(2, h, 50), variants[static_cast<size_t>(h) % 6]);
   }
-  // 3 December: binary, then nothing.
+  // 3 December: binary, then the data center's daily archives of HDF5 hours (each hour's files
+  // at minutes 00 and 50; hour 18 in both, of which the month's folder's counts), then nothing.
   for (int h = 0; h < 12; ++h) binary(month + Name(3, h, h % 2 ? 45 : 50), h % 3 ? binary_a : binary_b);
-  for (int h = 12; h < 24; ++h) missing(3, h);
+  const std::string stage = dir.path() + "stage/", flat_stage = dir.path() + "flat-stage/";
+  std::string flat_members, month_members;
+  for (int h = 12; h < 19; ++h) {
+    const bool in_month = h >= 18;
+    std::string& members = in_month ? month_members : flat_members;
+    const std::string& where = in_month ? stage : flat_stage;
+    const std::string archive = (in_month ? month : root) + "RW-hdf5-251203.tar.gz";
+    hdf5(where + Name(3, h, 0) + ".hdf5", End(3, h, 0), variants[1], false);
+    hdf5(where + Name(3, h, 50) + ".hdf5", End(3, h, 50), variants[static_cast<size_t>(h) % 6],
+         false);
+    lines.push_back("/vsitar/" + archive + "/" + Name(3, h, 50) + ".hdf5");
+    counts.push_back(where + Name(3, h, 50) + ".hdf5");
+    members += " " + Name(3, h, 0) + ".hdf5 " + Name(3, h, 50) + ".hdf5";
+  }
+  hdf5(flat_stage + Name(3, 18, 50) + ".hdf5", End(3, 18, 50), variants[3], false);
+  flat_members += " " + Name(3, 18, 50) + ".hdf5";
+  for (int h = 19; h < 24; ++h) missing(3, h);
 
   test::WriteFile(dir.path() + "hours", hdf5_list);
+  test::Shell("mkdir -p " + Quoted(stage) + " " + Quoted(flat_stage));
   test::RunModel(python, "make_hour.py", {kSample, "--many", dir.path() + "hours"});
+  test::Shell("cd " + Quoted(stage) + " && tar -czf " + Quoted(month + "RW-hdf5-251203.tar.gz") +
+              month_members);
+  test::Shell("cd " + Quoted(flat_stage) + " && tar -czf " + Quoted(root + "RW-hdf5-251203.tar.gz") +
+              flat_members);
   // The model before the run: the program must not have touched what it reads.
   std::vector<std::string> model_args = {"3", dir.path() + "model"};
   model_args.insert(model_args.end(), counts.begin(), counts.end());

@@ -55,24 +55,33 @@ std::optional<FoundHour> HourLookup::FindInArchives(const HourPlace& place,
   const std::vector<std::string> members = {name, name + ".gz", name + ".bz2"};
   for (const char* prefix : {"RW", "RW-"}) {
     for (const char* suffix : {".tar.gz", ".tar"}) {
-      const std::string path = year_folder + prefix + month + suffix;
-      if (!FileExists(path)) continue;
-      MonthArchive& archive = Archive(path);
-      try {
-        if (auto line = archive.Find(members)) return FoundHour{*line, "", &archive};
-      } catch (const EInOutError& e) {
-        return FoundHour{"/vsitar/" + path + "/" + name, "", &archive, e.ErrorCode};
-      }
+      if (auto found = FindInArchive(year_folder + prefix + month + suffix, members)) return found;
     }
   }
   return std::nullopt;
 }
 
-std::optional<FoundHour> HourLookup::FindHdf5(const HourPlace& place,
-                                              const std::string& name) const {
+std::optional<FoundHour> HourLookup::FindInArchive(const std::string& path,
+                                                   const std::vector<std::string>& members) {
+  if (!FileExists(path)) return std::nullopt;
+  MonthArchive& archive = Archive(path);
+  try {
+    if (auto line = archive.Find(members)) return FoundHour{*line, "", &archive};
+  } catch (const EInOutError& e) {
+    return FoundHour{"/vsitar/" + path + "/" + members.front(), "", &archive, e.ErrorCode};
+  }
+  return std::nullopt;
+}
+
+std::optional<FoundHour> HourLookup::FindHdf5(const HourPlace& place, const std::string& name) {
+  const std::string hdf5 = name + ".hdf5";
   for (const std::string& folder : {MonthFolder(place), place.Pfad}) {
-    const std::string path = folder + name + ".hdf5";
-    if (FileExists(path)) return FoundHour{path, path};
+    if (FileExists(folder + hdf5)) return FoundHour{folder + hdf5, folder + hdf5};
+  }
+  // The data center's daily archive of the day the name says (its YYMMDD).
+  const std::string day = name.substr(std::string("raa01-rw_10000-").size(), 6);
+  for (const std::string& folder : {MonthFolder(place), place.Pfad}) {
+    if (auto found = FindInArchive(folder + "RW-hdf5-" + day + ".tar.gz", {hdf5})) return found;
   }
   return std::nullopt;
 }
@@ -89,7 +98,7 @@ std::optional<FoundHour> HourLookup::Find(const HourPlace& place, const std::str
 void HourLookup::Add(const FoundHour& hour, SumGrid& Summe) {
   IoCheck(hour.failure);
   if (hour.archive != nullptr) {
-    hour.archive->AddFound(readers_, Summe);
+    hour.archive->AddFound(readers_, Summe, hour.end);
   } else {
     AddHourFile(hour.path, readers_, Summe, hour.end);
   }

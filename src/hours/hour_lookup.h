@@ -42,7 +42,9 @@ class HourLookup {
   ///     archive's order: <Pfad><year>/RW<year><MM>.tar.gz, .tar, then RW-<year><MM>.tar.gz,
   ///     .tar (as the year 2005 is named);
   ///  4. `name`, + ".gz", + ".bz2" in Pfad itself (a flat folder, as recent data comes);
-  ///  5. the HDF5 hours: `name` + ".hdf5" in the month's folder, then in Pfad.
+  ///  5. the HDF5 hours: `name` + ".hdf5" in the month's folder, then in Pfad; then a member
+  ///     `name` + ".hdf5" of the data center's daily archive RW-hdf5-<YYMMDD>.tar.gz (the day of
+  ///     the name) in the month's folder, then in Pfad.
   /// Only regular files count. Nothing when none exists. An archive found damaged while looking gives the hour its member's line and
   /// the failure, which Add raises.
   std::optional<FoundHour> Find(const HourPlace& place, const std::string& name);
@@ -54,7 +56,10 @@ class HourLookup {
  private:
   std::optional<FoundHour> FindInFolder(const std::string& folder, const std::string& name) const;
   std::optional<FoundHour> FindInArchives(const HourPlace& place, const std::string& name);
-  std::optional<FoundHour> FindHdf5(const HourPlace& place, const std::string& name) const;
+  std::optional<FoundHour> FindHdf5(const HourPlace& place, const std::string& name);
+  // The first of `members` in the archive at `path`, if the archive is there.
+  std::optional<FoundHour> FindInArchive(const std::string& path,
+                                         const std::vector<std::string>& members);
   MonthArchive& Archive(const std::string& path);
 
   HourReaders readers_;

@@ -53,9 +53,9 @@ std::optional<std::string> MonthArchive::Find(const std::vector<std::string>& na
   return std::nullopt;
 }
 
-void MonthArchive::AddFound(HourReaders& readers, SumGrid& Summe) {
+void MonthArchive::AddFound(HourReaders& readers, SumGrid& Summe, std::string_view end) {
   at_unread_ = false;
-  AddHourContent(leaves_.File(), readers, Summe);
+  AddHourContent(leaves_.File(), readers, Summe, end);
 }
 
 }  // namespace rwpm

@@ -26,8 +26,9 @@ class MonthArchive {
   /// ArchiveLeaves raises.
   std::optional<std::string> Find(const std::vector<std::string>& names);
 
-  /// Adds the file that Find stopped at into Summe. Raises what AddHourContent raises.
-  void AddFound(HourReaders& readers, SumGrid& Summe);
+  /// Adds the file that Find stopped at into Summe, as the hour that ends at `end` (AddHourContent).
+  /// Raises what AddHourContent raises.
+  void AddFound(HourReaders& readers, SumGrid& Summe, std::string_view end = {});
 
  private:
   bool Advance();
