@@ -5,6 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "support/shell.h"
 #include "support/temp_dir.h"
 
 namespace rwpm::test {
@@ -54,11 +55,6 @@ const char kRasterioPlacement[] =
     "    for lon, lat in zip(*transform(ds.crs, 'EPSG:4326', xs, ys)):\n"
     "        print(lon, lat)\n";
 
-std::string Quoted(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
 
 Placement Place(const std::string& python, const char* script, const std::string& path) {
   const std::string dump = path + ".placement";
@@ -88,14 +84,7 @@ bool HasRasterio(const std::string& python) {
   return std::system((python + " -c 'import rasterio' >/dev/null 2>&1").c_str()) == 0;
 }
 
-std::optional<std::string> PythonWithGdal() {
-  for (const char* python : {"/usr/bin/python3", "python3"}) {
-    const std::string probe =
-        std::string(python) + " -c 'from osgeo import gdal' >/dev/null 2>&1";
-    if (std::system(probe.c_str()) == 0) return std::string(python);
-  }
-  return std::nullopt;
-}
+std::optional<std::string> PythonWithGdal() { return PythonWith("from osgeo import gdal"); }
 
 GdalGrid ReadWithGdal(const std::string& python, const std::string& path) {
   const std::string dump = path + ".gdal";

@@ -6,14 +6,7 @@
 
 namespace rwpm::test {
 
-std::optional<std::string> PythonWithModels() {
-  for (const char* python : {"/usr/bin/python3", "python3"}) {
-    const std::string probe =
-        std::string(python) + " -c 'import numpy, pyproj, h5py' >/dev/null 2>&1";
-    if (std::system(probe.c_str()) == 0) return std::string(python);
-  }
-  return std::nullopt;
-}
+std::optional<std::string> PythonWithModels() { return PythonWith("import numpy, pyproj, h5py"); }
 
 void RunModel(const std::string& python, const std::string& script,
               const std::vector<std::string>& args) {

@@ -9,6 +9,14 @@ void Shell(const std::string& command) {
   if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
 }
 
+std::optional<std::string> PythonWith(const std::string& statement) {
+  for (const char* python : {"/usr/bin/python3", "python3"}) {
+    const std::string probe = std::string(python) + " -c " + Quoted(statement) + " >/dev/null 2>&1";
+    if (std::system(probe.c_str()) == 0) return std::string(python);
+  }
+  return std::nullopt;
+}
+
 std::string Quoted(const std::string& text) {
   std::string quoted = "'";
   for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);

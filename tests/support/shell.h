@@ -1,6 +1,7 @@
 // Commands of the system's own tools (gzip, bzip2, tar, python3) that tests pack files with.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,10 @@ namespace rwpm::test {
 
 /// Runs `command` with /bin/sh; throws when it fails.
 void Shell(const std::string& command);
+
+/// The Python interpreter (Debian's /usr/bin/python3 first) that runs `statement`, such as
+/// "import numpy", without an error; nullopt when none does.
+std::optional<std::string> PythonWith(const std::string& statement);
 
 /// `text` in single quotes for the shell.
 std::string Quoted(const std::string& text);
