@@ -3,19 +3,31 @@
 #pragma once
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
 #include "support/gdal_reader.h"  // GdalRequired
+#endif
 
 namespace rwpm::test {
 
+#ifndef _WIN32
 /// The Python interpreter that has numpy, pyproj and h5py, or nullopt when none does.
 std::optional<std::string> PythonWithModels();
 
 /// Runs tests/hdf5/`script` with `args`; throws when it fails.
 void RunModel(const std::string& python, const std::string& script,
               const std::vector<std::string>& args);
+#else
+// Under wine there is no Python to call: the tests that need the models skip.
+inline std::optional<std::string> PythonWithModels() { return std::nullopt; }
+inline bool GdalRequired() { return false; }
+inline void RunModel(const std::string&, const std::string&, const std::vector<std::string>&) {
+  throw std::logic_error("no models on Windows");
+}
+#endif
 
 }  // namespace rwpm::test
 

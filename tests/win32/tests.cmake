@@ -6,7 +6,7 @@
 # pages instead of locales, file attributes and sharing instead of modes, CreateProcess with pipes
 # instead of fork.
 set(RWPM_PORTABLE_TESTS calendar_test cell_words_test console_test nls_picture_test
-    number_test radar_unit_1_test sum_grid_test)
+    number_test odim_hour_test radar_unit_1_test sum_grid_test)
 file(GLOB RWPM_WIN32_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/win32/*_test.cc)
 set(RWPM_TEST_SOURCES)
 foreach(name ${RWPM_PORTABLE_TESTS})
