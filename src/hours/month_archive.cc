@@ -1,5 +1,7 @@
 #include "hours/month_archive.h"
 
+#include "failure.h"
+
 namespace rwpm {
 
 bool MonthArchive::Advance() {
@@ -25,6 +27,8 @@ void MonthArchive::MoveTo(uint64_t ordinal) {
   if (next_ > ordinal) open_ = false;
   while (Advance() && next_ <= ordinal) {
   }
+  // Only an archive rewritten since it was first read can lack the file now.
+  if (!at_unread_ || next_ != ordinal + 1) IoCheck(io_code::kFileCorrupt);
 }
 
 std::string MonthArchive::Line() const {

@@ -23,7 +23,8 @@ class MonthArchive {
   /// gives its line: /vsitar/<archive>/<name>, or for a file within a daily archive
   /// /vsitar/{/vsitar/<archive>/<daily archive>}/<name>. Nothing when the archive holds none of
   /// them (it is then read to its end once, and its names are known from then on). Raises what
-  /// ArchiveLeaves raises.
+  /// ArchiveLeaves raises, and 1392 when a file passed before is no longer there on reading the
+  /// archive again.
   std::optional<std::string> Find(const std::vector<std::string>& names);
 
   /// Adds the file that Find stopped at into Summe, as the hour that ends at `end` (AddHourContent).
