@@ -121,6 +121,23 @@ TEST_F(MonthArchiveTest, MembersInAnyOrder) {
   }
 }
 
+// Daily tars inside the month's archive, plain or gzipped, their hours plain or gzipped: found
+// at that depth and named by the daily tar's place in the month's archive.
+TEST_F(MonthArchiveTest, DailyArchivesWithin) {
+  const std::string daily = dir.path() + "RW-20160601.tar.gz";
+  Shell("gzip -kf " + Quoted(File(1)));
+  test::MakeTar(daily, {Member(0), {Name(1) + ".gz", File(1) + ".gz", ""}});
+  test::MakeTar(dir.path() + "RW-20160602.tar", {Member(2)});
+  test::MakeTar(Archive("RW201606.tar.gz"),
+                {{"RW-20160601.tar.gz", daily, ""}, {"RW-20160602.tar", dir.path() + "RW-20160602.tar", ""}});
+  const Walked w = Walk(3);
+  const std::string outer = "/vsitar/{/vsitar/" + Archive("RW201606.tar.gz") + "/";
+  EXPECT_EQ(w.lines, (std::vector<std::string>{outer + "RW-20160601.tar.gz}/" + Name(0),
+                                               outer + "RW-20160601.tar.gz}/" + Name(1) + ".gz",
+                                               outer + "RW-20160602.tar}/" + Name(2)}));
+  EXPECT_EQ(w.hours_added, 7u);
+}
+
 // Links, and names that reach out of the archive, are never used, nor what lies after them.
 TEST_F(MonthArchiveTest, LinksAndUnsafeNamesAreNotUsed) {
   const std::string x = File(9);
