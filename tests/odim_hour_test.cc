@@ -19,7 +19,33 @@ namespace {
 const char kSample[] = RWPM_SAMPLE_DATA "/raa01-rw_10000-latest-dwd---bin.hdf5";
 const char kSampleEnd[] = "202509220540";  // the sample is the hour 04:40 to 05:40 UTC
 
+const char kChecks[] = RWPM_SAMPLE_DATA "/../hdf5/checks.tsv";
+
 std::string Sample() { return test::ReadFile(kSample); }
+
+// The lines of a table of cases that are not comments, split at their tabs.
+std::vector<std::vector<std::string>> Cases(const std::string& table) {
+  std::vector<std::vector<std::string>> cases;
+  for (size_t at = 0, end; at < table.size(); at = end + 1) {
+    end = table.find('\n', at);
+    if (end == std::string::npos) end = table.size();
+    const std::string line = table.substr(at, end - at);
+    if (line.empty() || line[0] == '#') continue;
+    cases.emplace_back();
+    for (size_t from = 0, tab;; from = tab + 1) {
+      tab = line.find('\t', from);
+      cases.back().push_back(line.substr(from, tab - from));
+      if (tab == std::string::npos) break;
+    }
+  }
+  return cases;
+}
+
+std::string Joined(const std::vector<std::string>& fields) {
+  std::string joined;
+  for (const std::string& f : fields) joined += f + " ";
+  return joined;
+}
 
 // The I/O code that reading `bytes` as the hour ending at `end` fails with, or 0.
 int32_t ReadCode(OdimHour& hour, const std::string& bytes, const char* end = kSampleEnd) {
@@ -33,23 +59,13 @@ int32_t ReadCode(OdimHour& hour, const std::string& bytes, const char* end = kSa
 
 class OdimHourTest : public ::testing::Test {
  protected:
-  // An hour made from the sample by tests/hdf5/make_hour.py.
-  std::string Made(const std::string& python, const std::vector<std::string>& edits,
-                   const std::string& end = kSampleEnd) {
-    const std::string out = dir.path() + "made.hdf5";
-    std::vector<std::string> args = {kSample, out, end};
-    args.insert(args.end(), edits.begin(), edits.end());
-    test::RunModel(python, "make_hour.py", args);
-    return test::ReadFile(out);
-  }
-
   test::TempDir dir;
   OdimHour hour;
 };
 
-// The real sample: its cells as the weather service counts them, and each product cell adds the
+// The real sample: its cells as the weather service counts them; each product cell adds the
 // file's cell that PROJ puts its centre in.
-TEST_F(OdimHourTest, RealSample) {
+TEST_F(OdimHourTest, RealSampleCounts) {
   ASSERT_EQ(ReadCode(hour, Sample()), 0);
   const std::vector<uint16_t>& words = hour.Words();
   ASSERT_EQ(words.size(), 1200u * 1100 + 1);
@@ -63,8 +79,12 @@ TEST_F(OdimHourTest, RealSample) {
             158);
   EXPECT_EQ(hour.Scaling().per_word, 1u);
   EXPECT_EQ(hour.Scaling().base, 0u);
+}
 
+TEST_F(OdimHourTest, RealSampleAddedAsProjMapsIt) {
   RWPM_NEED_PYTHON_MODELS(python);
+  ASSERT_EQ(ReadCode(hour, Sample()), 0);
+  const std::vector<uint16_t>& words = hour.Words();
   const std::string map = dir.path() + "map";
   test::RunModel(python, "grid_map_model.py",
                  {"+proj=stere +lat_0=90 +lat_ts=60 +lon_0=10 +a=6378137 "
@@ -87,60 +107,33 @@ TEST_F(OdimHourTest, RealSample) {
 // Each check, and layouts the library reads its own way: a refused hour fails with its code, an
 // accepted one gives the sample's cells (scaled where the gain or offset say so).
 TEST_F(OdimHourTest, ChecksAndLayouts) {
+  // The cases, from tests/hdf5/checks.tsv: made here, or on the build host for the Windows build.
+#ifdef _WIN32
+  const std::string made = RWPM_TEST_DATA "/hdf5-checks/";
+  try {
+    test::ReadFile(made + "case0.hdf5");
+  } catch (const std::exception&) {
+    GTEST_SKIP() << "the build host had no h5py to make the cases with";
+  }
+#else
   RWPM_NEED_PYTHON_MODELS(python);
+  const std::string made = dir.path() + "checks/";
+  test::RunModel(python, "make_hour.py", {kSample, "--table", kChecks, made, kSampleEnd});
+#endif
   ASSERT_EQ(ReadCode(hour, Sample()), 0);
   const std::vector<uint16_t> sample = hour.Words();
-  const struct {
-    std::vector<std::string> edits;
-    int32_t code;
-    uint32_t per_word = 1, base = 0;
-  } cases[] = {
-      {{}, 0},
-      {{"layout=contiguous"}, 0},        // read by the library, not as one deflated chunk
-      {{"layout=chunks:100:300"}, 0},
-      {{"dtype=>u2"}, 0},                // big-endian words
-      {{"dataset1/what@prodname=v:RW", "/@Conventions=v:ODIM_H5/V2_4"}, 0},
-      {{"dataset1/data1/what@gain=f:0.2"}, 0, 2},
-      {{"dataset1/data1/what@gain=f:0.3", "dataset1/data1/what@offset=f:0.5"}, 0, 3, 5},
-      {{"dataset1/data1/what@undetect=f:1"}, 0},  // 0 then adds 0 as well
-      {{"/@Conventions=s:CF-1.7"}, 131},
-      {{"/@Conventions="}, 131},
-      {{"dataset1/what@prodname=s:RY"}, 131},
-      {{"dataset1/data1/what@quantity=s:DBZH"}, 131},
-      {{"dataset1/data1/what@quantity=f:1"}, 131},
-      {{"dtype=<i2"}, 131},
-      {{"dtype=<u4"}, 131},
-      {{"dtype=<f4"}, 131},
-      {{"shape=1:1200:1100"}, 131},
-      {{"data=d[:, :1000]"}, 131},       // not xsize columns
-      {{"dataset1/data1/what@gain=f:0.05"}, 131},
-      {{"dataset1/data1/what@gain=f:0"}, 131},
-      {{"dataset1/data1/what@offset=f:-0.1"}, 131},
-      {{"dataset1/data1/what@offset=f:0.01"}, 131},
-      {{"dataset1/data1/what@nodata="}, 131},
-      {{"dataset1/data1/what@nodata=f:-1"}, 131},
-      {{"dataset1/data1/what@undetect=f:0.5"}, 131},
-      {{"data=np.where(d == 158, 40000, d).astype(np.uint16)", "dataset1/data1/what@gain=f:0.2"},
-       131},  // 80,000 tenths do not fit a pass
-      {{"where@projdef=s:+proj=merc +R=6370040"}, 132},
-      {{"where@projdef="}, 132},
-      {{"where@xsize="}, 132},
-      {{"where@UL_lat=f:55.9"}, 132},
-      {{"dataset1/what@enddate=s:20250923"}, 133},
-      {{"dataset1/what@endtime=s:054500"}, 133},
-      {{"dataset1/what@endtime="}, 133},
-  };
-  for (const auto& c : cases) {
-    std::string what;
-    for (const std::string& e : c.edits) what += e + " ";
-    SCOPED_TRACE(what);
-    const int32_t code = ReadCode(hour, Made(python, c.edits));
-    EXPECT_EQ(code, c.code);
-    if (code != 0 || c.code != 0) continue;
+  size_t n = 0;
+  for (const std::vector<std::string>& c : Cases(test::ReadFile(kChecks))) {
+    SCOPED_TRACE(Joined(c));
+    ASSERT_GE(c.size(), 3u);
+    const int32_t code = ReadCode(hour, test::ReadFile(made + "case" + std::to_string(n++) + ".hdf5"));
+    EXPECT_EQ(code, std::stoi(c[0]));
+    if (code != 0 || c[0] != "0") continue;
     ASSERT_EQ(hour.Words(), sample);
-    EXPECT_EQ(hour.Scaling().per_word, c.per_word);
-    EXPECT_EQ(hour.Scaling().base, c.base);
+    EXPECT_EQ(hour.Scaling().per_word, std::stoul(c[1]));
+    EXPECT_EQ(hour.Scaling().base, std::stoul(c[2]));
   }
+  EXPECT_GT(n, 30u);
 }
 
 // What the caller gives: the hour's end the name says, and bytes that are not HDF5.

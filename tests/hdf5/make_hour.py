@@ -1,6 +1,10 @@
 # An HDF5 hour for the tests, made from the real sample with h5py (the HDF5 library).
 #   make_hour.py SAMPLE OUT END [EDIT ...]
 #   make_hour.py SAMPLE --many LIST     (LIST: one hour a line, OUT END EDIT ... separated by tabs)
+#   make_hour.py SAMPLE --table TABLE DIR END
+#                                       (DIR/case<n>.hdf5 for the n-th case of TABLE, from 0: one a
+#                                       line, CODE GAIN OFFSET EDIT ... separated by tabs; # begins
+#                                       a comment line; as tests/hdf5/checks.tsv)
 # END is the hour's end, YYYYMMDDhhmm: the end and start (one hour before) of /dataset1/what and
 # /what's date and time are rewritten to it. Each EDIT, in order:
 #   data=EXPR          the cells become EXPR of d (the sample's uint16 cells, numpy as np)
@@ -12,6 +16,7 @@
 #                      "f:number" (double), "i:number" (int64)
 #   GROUP@NAME=        the attribute removed
 import datetime
+import os
 import shutil
 import sys
 
@@ -79,7 +84,14 @@ def make(sample, out, end, edits):
             f["dataset1/data1"].create_dataset("data", data=d.astype(dtype), **layout)
 
 
-if sys.argv[2] == "--many":
+if sys.argv[2] == "--table":
+    os.makedirs(sys.argv[4], exist_ok=True)
+    with open(sys.argv[3]) as table:
+        cases = [line.rstrip("\n").split("\t") for line in table
+                 if line.strip() and not line.startswith("#")]
+    for n, case in enumerate(cases):
+        make(sys.argv[1], os.path.join(sys.argv[4], "case%d.hdf5" % n), sys.argv[5], case[3:])
+elif sys.argv[2] == "--many":
     with open(sys.argv[3]) as hours:
         for line in hours:
             if line.strip():
