@@ -6,13 +6,12 @@
 #include <optional>
 #include <string>
 
-#include "failure.h"
-
 #include <hdf5.h>
 #include <isa-l/igzip_lib.h>
 
-namespace rwpm {
+#include "failure.h"
 
+namespace rwpm {
 
 namespace {
 
@@ -364,7 +363,7 @@ void OdimHour::Read(const unsigned char* bytes, size_t size, std::string_view en
 
 void OdimHour::ReadFrom(ByteSource& in, std::string_view end) {
   ready_ = false;
-  // The real files are 160 KB: read in pieces of that size until the stream ends.
+  // The real files are 160 KB: one piece holds them; a larger one is read piece by piece.
   constexpr size_t kPiece = 256 * 1024;
   size_t have = 0;
   for (;;) {

@@ -18,10 +18,6 @@ namespace rwpm {
 struct OdimScaling {
   uint32_t per_word = 1, base = 0;
   uint16_t nodata = 65535, undetect = 0;
-
-  uint32_t Tenths(uint16_t w) const {
-    return w == nodata || w == undetect ? 0 : w * per_word + base;
-  }
 };
 
 /// A run's reader of HDF5 hours: the map between the grids, made for the first hour and kept
@@ -42,8 +38,8 @@ class OdimHour {
   /// code of a failed read.
   void ReadFrom(ByteSource& in, std::string_view end);
 
-  /// The stored words of the hour that Read read, ysize x xsize from the northern row, and then
-  /// the nodata word; how they become 0.1 mm. Empty before a Read.
+  /// The stored words of the hour that the last Read read, ysize x xsize from the northern row,
+  /// and then the nodata word; how they become 0.1 mm. Meaningful after a Read that succeeded.
   const std::vector<uint16_t>& Words() const { return words_; }
   const OdimScaling& Scaling() const { return scaling_; }
 
