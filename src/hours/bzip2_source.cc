@@ -21,7 +21,8 @@ struct Bzip2Source::State {
   bool open = false;
 };
 
-Bzip2Source::Bzip2Source() : state_(std::make_unique<State>()), input_(kInputBytes) {}
+Bzip2Source::Bzip2Source()
+    : state_(std::make_unique<State>()), input_(new unsigned char[kInputBytes]) {}
 Bzip2Source::~Bzip2Source() { End(); }
 
 void Bzip2Source::End() {
@@ -48,9 +49,9 @@ void Bzip2Source::Start(ByteSource& in) {
 
 int32_t Bzip2Source::Refill() {
   size_t n = 0;
-  const int32_t code = in_->Read(input_.data(), input_.size(), n);
-  input_ended_ = n < input_.size() || code != 0;
-  state_->stream.next_in = reinterpret_cast<char*>(input_.data());
+  const int32_t code = in_->Read(input_.get(), kInputBytes, n);
+  input_ended_ = n < kInputBytes || code != 0;
+  state_->stream.next_in = reinterpret_cast<char*>(input_.get());
   state_->stream.avail_in = static_cast<unsigned>(n);
   return code;
 }

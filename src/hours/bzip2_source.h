@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "byte_source.h"
 
@@ -34,7 +33,7 @@ class Bzip2Source final : public ByteSource {
 
   ByteSource* in_ = nullptr;
   std::unique_ptr<State> state_;
-  std::vector<unsigned char> input_;
+  std::unique_ptr<unsigned char[]> input_;  // 256 KiB, not zeroed: pages taken as used
   bool input_ended_ = false;
   bool done_ = false;
 };

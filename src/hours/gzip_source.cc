@@ -16,7 +16,9 @@ constexpr size_t kInputBytes = 256 * 1024;
 
 }  // namespace
 
-GzipSource::GzipSource() : state_(std::make_unique<inflate_state>()), input_(kInputBytes) {}
+// Neither is zeroed, so that an inflater that is never used (the bzip2 one of a gzip archive,
+// say) costs no resident memory.
+GzipSource::GzipSource() : state_(new inflate_state), input_(new unsigned char[kInputBytes]) {}
 GzipSource::~GzipSource() = default;
 
 void GzipSource::Start(ByteSource& in) {
@@ -30,9 +32,9 @@ void GzipSource::Start(ByteSource& in) {
 
 int32_t GzipSource::Refill() {
   size_t n = 0;
-  const int32_t code = in_->Read(input_.data(), input_.size(), n);
-  input_ended_ = n < input_.size() || code != 0;
-  state_->next_in = input_.data();
+  const int32_t code = in_->Read(input_.get(), kInputBytes, n);
+  input_ended_ = n < kInputBytes || code != 0;
+  state_->next_in = input_.get();
   state_->avail_in = static_cast<uint32_t>(n);
   return code;
 }

@@ -40,6 +40,10 @@ MonthArchive& HourLookup::Archive(const std::string& path) {
   for (const auto& archive : archives_) {
     if (archive->path() == path) return *archive;
   }
+  // A month has four candidates, and the HDF5 hours a daily archive each: those of days gone by
+  // are closed, and read again only if an hour asks for them once more.
+  constexpr size_t kOpenArchives = 4;
+  if (archives_.size() == kOpenArchives) archives_.erase(archives_.begin());
   archives_.push_back(std::make_unique<MonthArchive>(path));
   return *archives_.back();
 }

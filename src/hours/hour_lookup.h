@@ -63,7 +63,8 @@ class HourLookup {
   MonthArchive& Archive(const std::string& path);
 
   HourReaders readers_;
-  // The archives of the month being walked; those of earlier months are closed.
+  // The archives of the month being walked, the last four used; those of earlier months are
+  // closed.
   std::string archives_month_;
   std::vector<std::unique_ptr<MonthArchive>> archives_;
 };

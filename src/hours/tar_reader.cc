@@ -25,7 +25,7 @@ bool UsableMemberName(const std::string& name) {
   return true;
 }
 
-TarReader::TarReader() : block_(kBlockBytes) {}
+TarReader::TarReader() : block_(new unsigned char[kBlockBytes]) {}
 TarReader::~TarReader() { Close(); }
 
 int32_t TarReader::Failure() const { return in_code_ != 0 ? in_code_ : io_code::kFileCorrupt; }
@@ -40,9 +40,9 @@ struct TarCallbacks {
 
 long long TarReader::FillBlock(const void** buffer) {
   size_t got = 0;
-  in_code_ = in_->Read(block_.data(), block_.size(), got);
+  in_code_ = in_->Read(block_.get(), kBlockBytes, got);
   if (in_code_ != 0) return -1;
-  *buffer = block_.data();
+  *buffer = block_.get();
   return static_cast<long long>(got);
 }
 

@@ -4,8 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "byte_source.h"
 
@@ -45,7 +45,7 @@ class TarReader final : public ByteSource {
 
   struct archive* archive_ = nullptr;
   ByteSource* in_ = nullptr;
-  std::vector<unsigned char> block_;
+  std::unique_ptr<unsigned char[]> block_;  // 256 KiB, not zeroed: pages taken as used
   int32_t in_code_ = 0;  // the code of a failed read of `in`, which libarchive knows only as -1
 };
 
