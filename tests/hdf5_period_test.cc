@@ -1,9 +1,11 @@
 // A period of several days that mixes binary hours and HDF5 hours (made from the real sample with
 // the HDF5 library: shifted and scaled data, the hour's attributes rewritten to its name), through
 // the built program: its lines, an empty standard error, and the result read back by GDAL equal
-// to an independent model (numpy, pyproj and h5py: tests/hdf5/period_model.py).
+// to an independent model (numpy, pyproj and h5py: tests/hdf5/period_model.py); and an HDF5 hour
+// that must not be added, failing the run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -154,6 +156,51 @@ TEST(Hdf5Period, BinaryAndHdf5HoursAgainstTheModel) {
     nonzero += expected != 0;
   }
   EXPECT_GT(nonzero, 100000u);
+}
+
+
+// An HDF5 hour that must not be added fails the run after its line, like a damaged file: one
+// failure line, status 1, no result (an older one intact), nothing on standard error.
+TEST(Hdf5Period, RefusedHourFailsTheRun) {
+  RWPM_NEED_PYTHON_MODELS(python);
+  test::TempDir dir;
+  const std::string root = dir.path() + "rw/", month = root + "2025/12/", out = dir.path() + "out/";
+  const std::string result = out + "Mittel_20251201_20251202.asc";
+  const struct {
+    const char* what;
+    std::string end;  // the end the file states
+    std::string cut;  // "": whole; else the size to cut it to
+    const char* failure;
+  } cases[] = {
+      {"another hour", End(1, 2, 45), "", "EInOutError: E/A-Fehler 133"},
+      {"cut short", End(1, 2, 50), "100000", "EInOutError: Versuch hinter dem Dateiende zu lesen"},
+      {"its chunk damaged", End(1, 2, 50), "damage", "EInOutError: E/A-Fehler 130"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::Shell("rm -rf " + Quoted(root) + " && mkdir -p " + Quoted(month));
+    test::WriteFile(month + Name(1, 1, 50), test::RealRwFile("raa01-rw_10000-1408030950-dwd---bin"));
+    const std::string hour = month + Name(1, 2, 50) + ".hdf5";
+    test::RunModel(python, "make_hour.py", {kSample, hour, c.end});
+    if (c.cut == "damage") {
+      test::Shell("printf 'XXXXXXXX' | dd of=" + Quoted(hour) +
+                  " bs=1 seek=100000 conv=notrunc 2>/dev/null");
+    } else if (!c.cut.empty()) {
+      test::Shell("truncate -s " + c.cut + " " + Quoted(hour));
+    }
+    test::WriteFile(result, "older");
+    test::WriteFile(dir.path() + "answers", test::Answers(2025, 12, 1, 2025, 12, 2, root, out));
+    test::Shell("cd " + Quoted(dir.path()) + " && " + Quoted(RWPM_PROGRAM) +
+                " < answers > stdout 2> stderr; echo $? > status");
+    EXPECT_EQ(test::ReadFile(dir.path() + "status"), "1\n");
+    EXPECT_EQ(test::ReadFile(dir.path() + "stderr"), "");
+    const std::string expected = "Fehler in: " + month + Name(1, 0, 45) + "\r\n" + month +
+                                 Name(1, 1, 50) + "\r\n" + hour + "\r\n" + c.failure + "\r\n";
+    const std::string stdout_text = test::ReadFile(dir.path() + "stdout");
+    EXPECT_EQ(stdout_text.substr(stdout_text.size() - std::min(stdout_text.size(), expected.size())),
+              expected);
+    EXPECT_EQ(test::ReadFile(result), "older");
+  }
 }
 
 }  // namespace
