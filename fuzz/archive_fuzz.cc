@@ -124,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const EInOutError& e) {
     code = e.ErrorCode;
   }
-  for (int32_t known : {0, 23, 50, 100, 101, 1392}) {
+  for (int32_t known : {0, 23, 100, 101, 130, 131, 132, 133, 1392}) {
     if (code == known) break;
     if (known == 1392) Mismatch("code", "one of the vocabulary", std::to_string(code));
   }
