@@ -12,7 +12,7 @@ size_t RowStart(int y) { return static_cast<size_t>(y - 1) * SumGrid::kColumns; 
 
 void SumGrid::Clear() {
   std::vector<uint64_t>().swap(totals_);
-  std::fill(folded_.begin(), folded_.end(), 0);
+  std::fill(folded_.begin(), folded_.end(), 0);  // kept: a run that folded once folds again
   std::fill(pending_.begin(), pending_.end(), 0);
   pending_most_ = 0;
   folded_most_ = 0;
@@ -41,6 +41,7 @@ void SumGrid::Add(int x, int y, uint64_t value) {
 void SumGrid::Fold() {
   if (pending_most_ == 0) return;
   if (folded_most_ > UINT32_MAX - pending_most_) Widen();
+  if (folded_.empty()) folded_.assign(kCells, 0);
   uint32_t* __restrict folded = folded_.data();
   uint16_t* __restrict pending = pending_.data();
   for (size_t i = 0; i < kCells; ++i) {
@@ -63,16 +64,41 @@ void SumGrid::Widen() {
   folded_most_ = 0;
 }
 
-// Restrict pointers and a fixed length, so that the cheap vectoriser takes both loops.
+// Level by level, each as a pass of that level, so that the folds stay where they would be had
+// the other grid's hours been added here.
+void SumGrid::AddGrid(const SumGrid& other) {
+  if (other.pending_most_ > 0) {
+    uint16_t* __restrict counters = BeginPass(static_cast<uint16_t>(other.pending_most_));
+    const uint16_t* __restrict more = other.pending_.data();
+    for (size_t i = 0; i < kCells; ++i) counters[i] = static_cast<uint16_t>(counters[i] + more[i]);
+    EndPass(static_cast<uint16_t>(other.pending_most_));
+  }
+  if (other.folded_most_ > 0) {
+    if (folded_most_ > UINT32_MAX - other.folded_most_) Widen();
+    if (folded_.empty()) folded_.assign(kCells, 0);
+    uint32_t* __restrict folded = folded_.data();
+    const uint32_t* __restrict more = other.folded_.data();
+    for (size_t i = 0; i < kCells; ++i) folded[i] += more[i];
+    folded_most_ += other.folded_most_;
+  }
+  if (!other.totals_.empty()) {
+    if (totals_.empty()) totals_.assign(kCells, 0);
+    for (size_t i = 0; i < kCells; ++i) totals_[i] += other.totals_[i];
+  }
+}
+
+// Restrict pointers and a fixed length, so that the cheap vectoriser takes the loops.
 void SumGrid::RowTotals(int y, uint64_t* __restrict row) const {
   const size_t first = RowStart(y);
-  const uint32_t* __restrict folded = folded_.data() + first;
   const uint16_t* __restrict pending = pending_.data() + first;
-  if (totals_.empty()) {
-    for (size_t x = 0; x < kColumns; ++x) row[x] = uint64_t{folded[x]} + pending[x];
-  } else {
+  for (size_t x = 0; x < kColumns; ++x) row[x] = pending[x];
+  if (!folded_.empty()) {
+    const uint32_t* __restrict folded = folded_.data() + first;
+    for (size_t x = 0; x < kColumns; ++x) row[x] += folded[x];
+  }
+  if (!totals_.empty()) {
     const uint64_t* __restrict totals = totals_.data() + first;
-    for (size_t x = 0; x < kColumns; ++x) row[x] = totals[x] + folded[x] + pending[x];
+    for (size_t x = 0; x < kColumns; ++x) row[x] += totals[x];
   }
 }
 

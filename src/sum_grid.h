@@ -16,7 +16,8 @@ namespace rwpm {
 /// then how much it added at most (BeginPass, EndPass), so with real files, whose values stay far
 /// below their maximum, the counters run for many passes between folds. The 64-bit totals take
 /// memory only once a fold needs them: a run reads its result row by row from the narrower levels
-/// (RowTotals), which spares it 6.5 MB of memory to clear and to map.
+/// (RowTotals), which spares it 6.5 MB of memory to clear and to map; the 32-bit subtotals take
+/// memory at the first fold, so that a grid of a single hour is its 1.6 MB of counters.
 class SumGrid {
  public:
   static constexpr int kColumns = 900;
@@ -25,7 +26,7 @@ class SumGrid {
   /// The most that a pass of binary cell words adds to a cell: a 12-bit cell value.
   static constexpr uint16_t kPassMaximum = 4095;
 
-  SumGrid() : folded_(kCells, 0), pending_(kCells, 0) {}
+  SumGrid() : pending_(kCells, 0) {}
 
   /// Every total becomes 0.
   void Clear();
@@ -37,6 +38,9 @@ class SumGrid {
   /// Adds `value` to the total of column x, row y (both from 1): totals beyond what passes reach
   /// in a test, for the readers of the result.
   void Add(int x, int y, uint64_t value);
+
+  /// Adds every total of `other` into this grid's.
+  void AddGrid(const SumGrid& other);
 
   /// The counters of one more pass, row by row from row 1, west to east within a row: column x,
   /// row y (both from 1) is at (y - 1) * kColumns + (x - 1). The caller adds at most `most` to
@@ -53,7 +57,7 @@ class SumGrid {
   void Widen();
 
   std::vector<uint64_t> totals_;  // empty while every total is in the narrower levels
-  std::vector<uint32_t> folded_;
+  std::vector<uint32_t> folded_;  // empty until the first fold
   std::vector<uint16_t> pending_;
   // The most that any counter can hold (the sum of what the passes since the last Fold added at
   // most, a pass still open counting with what it may add) and the same for the subtotals since

@@ -15,6 +15,10 @@ namespace rwpm {
 /// without either file prints "Fehler in: " and the minute-45 path in that folder, and the walk
 /// goes on. Raises what HourLookup::Add raises and EInOutError for a console that can't be
 /// written.
-void RunWalk(RunData& run, Console& con);
+///
+/// Days of plain files are walked on this thread. Compressed files, archives and HDF5 hours are
+/// walked ahead on up to `workers` threads (0: as many as the process may run on; 1: none),
+/// which changes nothing of the lines, their order, the cells added or the failure.
+void RunWalk(RunData& run, Console& con, int workers = 0);
 
 }  // namespace rwpm

@@ -18,7 +18,47 @@ std::string HourEnd(const HourPlace& place, const std::string& name) {
   return place.s_Jahr + (at < name.size() ? name.substr(at, 8) : std::string());
 }
 
+// The month's archives, in the order they are looked in: <Pfad><year>/RW<year><MM>.tar.gz, .tar,
+// then RW-<year><MM>.tar.gz, .tar (as the year 2005 is named).
+std::vector<std::string> MonthArchivePaths(const HourPlace& place) {
+  const std::string year_folder = place.Pfad + place.s_Jahr + DirectorySeparator();
+  const std::string month = place.s_Jahr + place.s_Monat;
+  std::vector<std::string> paths;
+  for (const char* prefix : {"RW", "RW-"}) {
+    for (const char* suffix : {".tar.gz", ".tar"}) paths.push_back(year_folder + prefix + month + suffix);
+  }
+  return paths;
+}
+
+// The data center's daily archives of HDF5 hours for the day that `name` says (its YYMMDD), in
+// the month's folder, then in Pfad.
+std::vector<std::string> DayArchivePaths(const HourPlace& place, const std::string& name) {
+  const std::string day = name.substr(std::string("raa01-rw_10000-").size(), 6);
+  std::vector<std::string> paths;
+  for (const std::string& folder : {MonthFolder(place), place.Pfad}) {
+    paths.push_back(folder + "RW-hdf5-" + day + ".tar.gz");
+  }
+  return paths;
+}
+
 }  // namespace
+
+HourStore ProbeStore(const HourPlace& place, const std::string& name) {
+  const auto exists = [](const std::vector<std::string>& paths) {
+    return std::any_of(paths.begin(), paths.end(), [](const std::string& p) { return FileExists(p); });
+  };
+  const std::string folder = MonthFolder(place);
+  if (FileExists(folder + name)) return HourStore::kPlainFile;
+  if (exists({folder + name + ".gz", folder + name + ".bz2"})) return HourStore::kOtherFile;
+  if (exists(MonthArchivePaths(place))) return HourStore::kMonthArchive;
+  if (FileExists(place.Pfad + name)) return HourStore::kPlainFile;
+  if (exists({place.Pfad + name + ".gz", place.Pfad + name + ".bz2", folder + name + ".hdf5",
+              place.Pfad + name + ".hdf5"})) {
+    return HourStore::kOtherFile;
+  }
+  if (exists(DayArchivePaths(place, name))) return HourStore::kDayArchive;
+  return HourStore::kNone;
+}
 
 std::string MonthFolder(const HourPlace& place) {
   // The separator after the year and after the month is the file system's own.
@@ -55,12 +95,9 @@ std::optional<FoundHour> HourLookup::FindInArchives(const HourPlace& place,
     archives_.clear();
     archives_month_ = year_folder + place.s_Monat;
   }
-  const std::string month = place.s_Jahr + place.s_Monat;
   const std::vector<std::string> members = {name, name + ".gz", name + ".bz2"};
-  for (const char* prefix : {"RW", "RW-"}) {
-    for (const char* suffix : {".tar.gz", ".tar"}) {
-      if (auto found = FindInArchive(year_folder + prefix + month + suffix, members)) return found;
-    }
+  for (const std::string& path : MonthArchivePaths(place)) {
+    if (auto found = FindInArchive(path, members)) return found;
   }
   return std::nullopt;
 }
@@ -82,10 +119,8 @@ std::optional<FoundHour> HourLookup::FindHdf5(const HourPlace& place, const std:
   for (const std::string& folder : {MonthFolder(place), place.Pfad}) {
     if (FileExists(folder + hdf5)) return FoundHour{folder + hdf5, folder + hdf5};
   }
-  // The data center's daily archive of the day the name says (its YYMMDD).
-  const std::string day = name.substr(std::string("raa01-rw_10000-").size(), 6);
-  for (const std::string& folder : {MonthFolder(place), place.Pfad}) {
-    if (auto found = FindInArchive(folder + "RW-hdf5-" + day + ".tar.gz", {hdf5})) return found;
+  for (const std::string& path : DayArchivePaths(place, name)) {
+    if (auto found = FindInArchive(path, {hdf5})) return found;
   }
   return std::nullopt;
 }

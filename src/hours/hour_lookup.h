@@ -33,6 +33,19 @@ struct FoundHour {
   std::string end = {};             // the end of the hour that the name says, YYYYMMDDhhmm
 };
 
+/// Where an hour's file is kept, as far as the names that exist tell before anything is read.
+enum class HourStore {
+  kNone,          // no file of the hour
+  kPlainFile,     // a file of the hour's name in the month's folder or in Pfad
+  kOtherFile,     // a compressed or HDF5 file of its own
+  kMonthArchive,  // the month's archive
+  kDayArchive,    // the daily archive of HDF5 hours
+};
+
+/// The store of the first that exists of the places that HourLookup::Find looks in for `name`,
+/// in its order; an archive counts whatever it holds.
+HourStore ProbeStore(const HourPlace& place, const std::string& name);
+
 class HourLookup {
  public:
   /// The first that exists of:

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -39,6 +41,14 @@ constexpr size_t kMaxImage = 64u << 20;
 // The most cells a grid may have: the real one has 1.32 million.
 constexpr double kMaxCells = 1u << 23;
 constexpr size_t kMaxText = 4096;
+
+// The library's state is the process's: its Debian build takes a lock of its own around every
+// call, the Windows one has none. One lock for both, taken around each hour's calls, so that the
+// hours that threads read side by side only inflate side by side.
+std::mutex& LibraryLock() {
+  static std::mutex lock;
+  return lock;
+}
 
 // Fails the hour with `code` unless `ok`.
 void Require(bool ok, int32_t code) {
@@ -213,7 +223,9 @@ Handle Data(hid_t file, const OdimGrid& grid) {
   return data;
 }
 
-Handle OpenImage(const unsigned char* bytes, size_t size) {
+// `name` tells the image apart from those that other threads have open: the library takes a
+// second open of a name for the file already open under it.
+Handle OpenImage(const unsigned char* bytes, size_t size, const std::string& name) {
   Require(size >= 8 && std::memcmp(bytes, "\x89HDF\r\n\x1a\n", 8) == 0, io_code::kHdf5Damaged);
   Require(size <= kMaxImage, io_code::kHdf5NotRw);
   // The library's own printing of its errors would go to standard error.
@@ -224,7 +236,7 @@ Handle OpenImage(const unsigned char* bytes, size_t size) {
               H5Pset_fclose_degree(access.get(), H5F_CLOSE_STRONG) >= 0 &&
               H5Pset_file_image(access.get(), const_cast<unsigned char*>(bytes), size) >= 0,
           io_code::kOutOfMemory);
-  Handle file(H5Fopen("hour.hdf5", H5F_ACC_RDONLY, access.get()), H5Fclose);
+  Handle file(H5Fopen(name.c_str(), H5F_ACC_RDONLY, access.get()), H5Fclose);
   if (!file.ok()) IoCheck(Truncated() ? io_code::kReadPastEnd : io_code::kHdf5Damaged);
   return file;
 }
@@ -253,17 +265,21 @@ void CheckEnd(hid_t f, std::string_view end) {
           io_code::kHdf5OtherHour);
 }
 
+// What an hour's stored data needs after the library's calls.
+enum class Stored { kRead, kDeflated };
+
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-// The usual layout, one chunk of little-endian words behind the deflate filter alone, is inflated
-// with ISA-L: 1.5 ms against the library's 6.5 ms with zlib for the 2.6 MB of a real hour. False
-// for any other layout, which the library reads.
-bool ReadOneDeflatedChunk(hid_t data, const OdimGrid& grid, std::vector<unsigned char>& chunk,
-                          uint16_t* cells) {
+// The usual layout, one chunk of little-endian words behind the deflate filter alone, is taken
+// still compressed into `chunk` and inflated with ISA-L (Inflate): 1.5 ms against the library's
+// 6.5 ms with zlib for the 2.6 MB of a real hour. Nothing for any other layout, which the
+// library reads.
+std::optional<Stored> ReadOneDeflatedChunk(hid_t data, const OdimGrid& grid,
+                                           std::vector<unsigned char>& chunk, uint16_t* cells) {
   Handle type(H5Dget_type(data), H5Tclose);
   Handle create(H5Dget_create_plist(data), H5Pclose);
   if (!type.ok() || H5Tget_order(type.get()) != H5T_ORDER_LE || !create.ok() ||
       H5Pget_layout(create.get()) != H5D_CHUNKED || H5Pget_nfilters(create.get()) != 1) {
-    return false;
+    return std::nullopt;
   }
   unsigned flags = 0;
   size_t n = 0;
@@ -273,7 +289,7 @@ bool ReadOneDeflatedChunk(hid_t data, const OdimGrid& grid, std::vector<unsigned
           H5Z_FILTER_DEFLATE ||
       H5Pget_chunk(create.get(), 2, dims) != 2 || static_cast<double>(dims[0]) != grid.ysize ||
       static_cast<double>(dims[1]) != grid.xsize) {
-    return false;
+    return std::nullopt;
   }
   const hsize_t origin[2] = {0, 0};
   hsize_t stored = 0;
@@ -284,36 +300,41 @@ bool ReadOneDeflatedChunk(hid_t data, const OdimGrid& grid, std::vector<unsigned
   chunk.resize(stored);
   Require(H5Dread_chunk(data, H5P_DEFAULT, origin, &skipped, chunk.data()) >= 0,
           io_code::kHdf5Damaged);
-  const size_t bytes = static_cast<size_t>(grid.xsize * grid.ysize) * 2;
   if (skipped != 0) {  // stored without the filter (AllStored checked its size)
-    std::memcpy(cells, chunk.data(), bytes);
-    return true;
+    std::memcpy(cells, chunk.data(), static_cast<size_t>(grid.xsize * grid.ysize) * 2);
+    return Stored::kRead;
   }
+  return Stored::kDeflated;
+}
 
+// The zlib stream of `chunk` into the `bytes` bytes at `cells`, its Adler-32 checked.
+void Inflate(std::vector<unsigned char>& chunk, uint16_t* cells, size_t bytes) {
   inflate_state state;
   isal_inflate_init(&state);
-  state.crc_flag = ISAL_ZLIB;  // the filter's zlib stream, its Adler-32 checked
+  state.crc_flag = ISAL_ZLIB;
   state.next_in = chunk.data();
-  state.avail_in = static_cast<uint32_t>(stored);
+  state.avail_in = static_cast<uint32_t>(chunk.size());
   state.next_out = reinterpret_cast<uint8_t*>(cells);
   state.avail_out = static_cast<uint32_t>(bytes);
   Require(isal_inflate(&state) == ISAL_DECOMP_OK && state.block_state == ISAL_BLOCK_FINISH &&
               state.avail_out == 0,
           io_code::kHdf5Damaged);
-  return true;
 }
 #else
-bool ReadOneDeflatedChunk(hid_t, const OdimGrid&, std::vector<unsigned char>&, uint16_t*) {
-  return false;
+std::optional<Stored> ReadOneDeflatedChunk(hid_t, const OdimGrid&, std::vector<unsigned char>&,
+                                           uint16_t*) {
+  return std::nullopt;
 }
+void Inflate(std::vector<unsigned char>&, uint16_t*, size_t) {}
 #endif
 
-// Every stored word into `cells`.
-void ReadCells(hid_t data, const OdimGrid& grid, std::vector<unsigned char>& chunk,
-               uint16_t* cells) {
-  if (ReadOneDeflatedChunk(data, grid, chunk, cells)) return;
+// Every stored word into `cells`, or into `chunk` still deflated.
+Stored ReadCells(hid_t data, const OdimGrid& grid, std::vector<unsigned char>& chunk,
+                 uint16_t* cells) {
+  if (const auto stored = ReadOneDeflatedChunk(data, grid, chunk, cells)) return *stored;
   Require(H5Dread(data, H5T_NATIVE_UINT16, H5S_ALL, H5S_ALL, H5P_DEFAULT, cells) >= 0,
           io_code::kHdf5Damaged);
+  return Stored::kRead;
 }
 
 // All ones when `w` is neither the nodata nor the undetect word, else 0: a mask rather than a
@@ -344,16 +365,22 @@ extern "C" const char* __lsan_default_options() { return "print_suppressions=0";
 
 void OdimHour::Read(const unsigned char* bytes, size_t size, std::string_view end) {
   ready_ = false;
-  const Handle file = OpenImage(bytes, size);
-  scaling_ = Product(file.get());
-  CheckEnd(file.get(), end);
-  const OdimGrid grid = Grid(file.get());
-  const Handle data = Data(file.get(), grid);
-  map_.MakeFor(grid);
-
+  OdimGrid grid;
+  Stored stored = Stored::kRead;
+  {
+    const std::lock_guard<std::mutex> lock(LibraryLock());
+    const Handle file =
+        OpenImage(bytes, size, "hour-" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+    scaling_ = Product(file.get());
+    CheckEnd(file.get(), end);
+    grid = Grid(file.get());
+    const Handle data = Data(file.get(), grid);
+    map_.MakeFor(grid);
+    words_.resize(static_cast<size_t>(grid.xsize * grid.ysize) + 1);  // kept from hour to hour:
+    stored = ReadCells(data.get(), grid, chunk_, words_.data());      // fresh pages cost 2 ms
+  }
   const size_t cells = static_cast<size_t>(grid.xsize * grid.ysize);
-  words_.resize(cells + 1);  // kept from hour to hour: 2.6 MB of fresh pages cost 2 ms
-  ReadCells(data.get(), grid, chunk_, words_.data());
+  if (stored == Stored::kDeflated) Inflate(chunk_, words_.data(), cells * 2);
   // What the map gives for a centre outside the grid: a word that adds nothing.
   words_[cells] = scaling_.nodata;
   most_ = Most(scaling_, words_.data(), cells);

@@ -1,0 +1,112 @@
+#include "walk_ahead.h"
+
+#include <algorithm>
+#include <system_error>
+
+namespace rwpm {
+
+// The lines of a segment walked ahead, kept until the run's thread tells them.
+class WalkAhead::Log final : public HourLines {
+ public:
+  explicit Log(std::vector<std::pair<bool, std::string>>& lines) : lines_(lines) {}
+  void Found(const std::string& line) override { lines_.emplace_back(false, line); }
+  void Missing(const std::string& DateiName) override { lines_.emplace_back(true, DateiName); }
+
+ private:
+  std::vector<std::pair<bool, std::string>>& lines_;
+};
+
+WalkAhead::WalkAhead(const std::string& Pfad, const std::vector<WalkDay>& days,
+                     const std::vector<WalkSegment>& segments, int workers, int budget)
+    : Pfad_(Pfad), days_(days), segments_(segments), budget_(budget), walked_(segments.size()) {
+  for (int t = 0; t < workers; ++t) {
+    try {
+      threads_.emplace_back([this] { Work(); });
+    } catch (const std::system_error&) {
+      break;  // the threads started do the work; with none, Replay does it
+    }
+  }
+}
+
+WalkAhead::~WalkAhead() {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  changed_.notify_all();
+  for (std::thread& t : threads_) t.join();
+}
+
+void WalkAhead::Work() {
+  // Kept from segment to segment: the readers' memory, and a month's archive where the same
+  // thread walks on in it.
+  HourLookup hours;
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    while (next_ < segments_.size() && segments_[next_].on_main) ++next_;
+    if (stop_ || next_ == segments_.size()) return;
+    const size_t i = next_;
+    // Nothing is replayed yet that was taken after the one the run's thread waits for, so the
+    // budget never holds that one back.
+    if (taken_cost_ > 0 && taken_cost_ + segments_[i].cost > budget_) {
+      changed_.wait(lock);
+      continue;
+    }
+    ++next_;
+    taken_cost_ += segments_[i].cost;
+    lock.unlock();
+    WalkSegmentAhead(i, hours);
+    lock.lock();
+    walked_[i].done = true;
+    changed_.notify_all();
+  }
+}
+
+void WalkAhead::WalkSegmentAhead(size_t i, HourLookup& hours) {
+  Walked& walked = walked_[i];
+  try {
+    walked.Summe = std::make_unique<SumGrid>();
+    Log log(walked.lines);
+    WalkHours(Pfad_, days_, segments_[i].first, segments_[i].last, hours, *walked.Summe, log,
+              &stop_);
+  } catch (...) {
+    // Raised on the run's thread after the lines before it, as if met there.
+    walked.failure = std::current_exception();
+  }
+}
+
+void WalkAhead::Replay(size_t i, HourLookup& hours, SumGrid& Summe, HourLines& lines) {
+  if (threads_.empty()) {
+    WalkHours(Pfad_, days_, segments_[i].first, segments_[i].last, hours, Summe, lines);
+    return;
+  }
+  Walked walked;
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return walked_[i].done; });
+    walked = std::move(walked_[i]);
+  }
+  // Given back once told and added, so that the threads go on only as far as memory allows.
+  struct GiveBack {
+    WalkAhead& ahead;
+    int cost;
+    ~GiveBack() {
+      {
+        const std::lock_guard<std::mutex> lock(ahead.mutex_);
+        ahead.taken_cost_ -= cost;
+      }
+      ahead.changed_.notify_all();
+    }
+  } give_back{*this, segments_[i].cost};
+  for (const auto& [missing, text] : walked.lines) {
+    if (missing) {
+      lines.Missing(text);
+    } else {
+      lines.Found(text);
+    }
+  }
+  if (walked.Summe) Summe.AddGrid(*walked.Summe);
+  if (walked.failure) std::rethrow_exception(walked.failure);
+}
+
+}  // namespace rwpm

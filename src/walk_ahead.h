@@ -1,0 +1,73 @@
+// Walking stretches of the period on worker threads ahead of the run's own thread, where the
+// hours' files are compressed or in HDF5 and their decompression, not the disk, takes the time.
+// What the run's thread then does with a stretch is what it would have done walking it itself:
+// the same lines in the same order, the same cells added, the same failure after the same line.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sum_grid.h"
+#include "walk_hours.h"
+
+namespace rwpm {
+
+/// A stretch of the period's hours that one thread walks as a whole.
+struct WalkSegment {
+  size_t first = 0, last = 0;  // hours, counted from hour 0 of the period's first day
+  bool on_main = false;        // walked by the run's own thread when its turn comes
+  int cost = 1;                // the memory it holds while walked ahead, in grids of one hour
+};
+
+class WalkAhead {
+ public:
+  /// Starts up to `workers` threads, which take the segments not on main in order, as long as
+  /// the segments taken and not yet replayed cost at most `budget` (at least the dearest one's
+  /// cost). No thread when none can be started: Replay then walks each segment itself.
+  WalkAhead(const std::string& Pfad, const std::vector<WalkDay>& days,
+            const std::vector<WalkSegment>& segments, int workers, int budget);
+  /// Stops the threads before their next hour and waits for them.
+  ~WalkAhead();
+  WalkAhead(const WalkAhead&) = delete;
+  WalkAhead& operator=(const WalkAhead&) = delete;
+
+  /// Segment i (not on main), once walked: its lines told to `lines`, its cells added into
+  /// Summe, then its failure raised. Segments are replayed in order. Without threads the segment
+  /// is walked here, with `hours`.
+  void Replay(size_t i, HourLookup& hours, SumGrid& Summe, HourLines& lines);
+
+ private:
+  // What a thread made of a segment.
+  struct Walked {
+    std::unique_ptr<SumGrid> Summe;
+    std::vector<std::pair<bool, std::string>> lines;  // missing?, then the line or the path
+    std::exception_ptr failure;
+    bool done = false;
+  };
+  class Log;
+
+  void Work();
+  void WalkSegmentAhead(size_t i, HourLookup& hours);
+
+  const std::string& Pfad_;
+  const std::vector<WalkDay>& days_;
+  const std::vector<WalkSegment>& segments_;
+  const int budget_;
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Walked> walked_;  // by segment
+  size_t next_ = 0;             // the segment a thread takes next
+  int taken_cost_ = 0;          // of the segments taken and not replayed
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace rwpm
