@@ -101,5 +101,28 @@ TEST(SumGrid, SubtotalsWidenBeforeTheyOverflow) {
   EXPECT_EQ(TotalAt(*Summe, 2, 1), 0u);
 }
 
+// A grid added into another brings every level it holds, its counters, subtotals and totals, and
+// the sum goes on exact through the folds that come after.
+TEST(SumGrid, AddGridBringsEveryLevel) {
+  const struct {
+    int passes;      // of `value` into the grid added
+    uint16_t value;
+    uint64_t added;  // by Add to column 900, row 900 of the grid added
+  } cases[] = {{1, 4095, 0}, {40, 4095, 0}, {3, 65534, 0}, {17, 4095, uint64_t{1} << 40}, {0, 0, 9}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.passes) + " x " + std::to_string(c.value));
+    auto Summe = std::make_unique<SumGrid>();
+    auto other = std::make_unique<SumGrid>();
+    for (int i = 0; i < 30; ++i) Pass(*Summe, 4000);  // folded once already
+    for (int i = 0; i < c.passes; ++i) Pass(*other, c.value, c.value);
+    if (c.added != 0) other->Add(900, 900, c.added);
+    Summe->AddGrid(*other);
+    for (int i = 0; i < 20; ++i) Pass(*Summe, 65534, 65534);
+    const uint64_t each = 30u * 4000 + uint64_t{c.value} * static_cast<uint64_t>(c.passes) + 20u * 65534;
+    EXPECT_EQ(TotalAt(*Summe, 1, 1), each);
+    EXPECT_EQ(TotalAt(*Summe, 900, 900), each + c.added);
+  }
+}
+
 }  // namespace
 }  // namespace rwpm
