@@ -3,7 +3,8 @@
 // unpack: GNU tar for the member, gzip and bzip2 for compressed content.
 //
 // Input: bit 0 of byte 0 says whether the rest is the month's archive (RW201606.tar) or the
-// hour's file itself. Whatever the tools and the program make of the bytes, the program must end
+// hour's file itself (named .gz, whatever it holds). The day is walked with two threads, which
+// take both forms, as a run on more than one processor walks them. Whatever the tools and the program make of the bytes, the program must end
 // with a result or a failure of its vocabulary, never a crash, a sanitizer's report or a hang.
 // Where the tools unpack the hour completely the program must agree with them exactly; where a
 // tool fails part way, only the cells that its output covers are compared, since the program
@@ -21,13 +22,16 @@
 #include <string>
 #include <vector>
 
+#include "calendar.h"
 #include "cell_words.h"
 #include "failure.h"
 #include "fuzz_console.h"
 #include "hours/content.h"
 #include "hours/hour_lookup.h"
 #include "radar_unit_1.h"
+#include "run_data.h"
 #include "sum_grid.h"
+#include "walk.h"
 
 namespace {
 
@@ -104,40 +108,49 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     mkdir((r + "2016/06").c_str(), 0755);
     return r;
   }();
-  static SumGrid* const Summe = new SumGrid;
 
   const bool archive = data[0] & 1;
   const std::string archive_path = root + "2016/RW201606.tar";
-  const std::string file_path = root + "2016/06/" + kName;
+  const std::string file_path = root + "2016/06/" + kName + ".gz";
   unlink(archive_path.c_str());
   unlink(file_path.c_str());
   Write(archive ? archive_path : file_path, data + 1, size - 1);
 
-  // The program: a fresh lookup for every input, as a new run would have.
-  const auto lookup = std::make_unique<HourLookup>();
-  Summe->Clear();
-  const std::string s_Jahr = "2016", s_Monat = "06";
-  const std::optional<FoundHour> found = lookup->Find(HourPlace{root, s_Jahr, s_Monat}, kName);
+  // The program: the walk of the day, hour 0 the only one that may be there.
+  const auto run = std::make_unique<RunData>();
+  run->datumZeitstart = EncodeDate(2016, 6, 1);
+  run->AnzahlTage = 1;
+  run->Pfad = root;
+  FuzzConsoleIo io("", 1, 0, 0);
+  Console con(io, ConsoleEncoding::Utf8());
   int32_t code = 0;
   try {
-    if (found) lookup->Add(*found, *Summe);
+    RunWalk(*run, con, 2);
   } catch (const EInOutError& e) {
     code = e.ErrorCode;
   }
+  const SumGrid* const Summe = &run->Summe;
+  const std::string line = io.out.substr(0, io.out.find("\r\n"));
+  const bool found = line.rfind("Fehler in: ", 0) != 0;
+  // An archive that also holds a later hour of the day adds that hour's cells too.
+  size_t lines = 0, missing = 0;
+  for (size_t at = 0; (at = io.out.find("\r\n", at)) != std::string::npos; at += 2) ++lines;
+  for (size_t at = 0; (at = io.out.find("Fehler in: ", at)) != std::string::npos; ++at) ++missing;
+  const bool only_hour_0 = lines - missing == (found ? 1 : 0);
   for (int32_t known : {0, 23, 100, 101, 130, 131, 132, 133, 1392}) {
     if (code == known) break;
     if (known == 1392) Mismatch("code", "one of the vocabulary", std::to_string(code));
   }
   if (!archive && !found) Mismatch("found", "the hour's file", "nothing");
-  if (!found || (code != 0 && code != io_code::kReadPastEnd)) return 0;
+  if (!found || !only_hour_0 || (code != 0 && code != io_code::kReadPastEnd)) return 0;
 
   // The tools: the member that the line names (not one inside a daily tar), then its content.
   Unpacked raw;
   if (archive) {
     const std::string prefix = "/vsitar/" + archive_path + "/";
-    if (found->line.compare(0, prefix.size(), prefix) != 0) return 0;
+    if (line.compare(0, prefix.size(), prefix) != 0) return 0;
     raw = Run("tar -xOf " + Quoted(archive_path) + " --occurrence=1 -- " +
-              Quoted(found->line.substr(prefix.size())));
+              Quoted(line.substr(prefix.size())));
   } else {
     raw.bytes.assign(reinterpret_cast<const char*>(data) + 1, size - 1);
     raw.ok = true;

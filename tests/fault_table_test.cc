@@ -786,8 +786,8 @@ TEST(FaultTableNeighbour, NameDateiOf259IsWritten) {
 // Under every limit of the address space at which the program starts at all, a run either
 // ends with the failure line of a lack of memory, having written nothing, or writes its result.
 TEST(OutOfMemory, EveryLimitEndsWithTheFailureLineOrTheResult) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit can leave";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers reserve more address space than any limit can leave";
 #endif
   Scene s;
   test::ProgramOptions options;

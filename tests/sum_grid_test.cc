@@ -82,7 +82,7 @@ TEST(SumGrid, PassesThatTellTheirMaximumStayExact) {
 // The 32-bit subtotals fold into the 64-bit totals before they overflow: 65,538 passes of 65,535
 // pass 2^32.
 TEST(SumGrid, SubtotalsWidenBeforeTheyOverflow) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   // 65,538 folds of every cell take two and a half minutes under the sanitizers, which find
   // nothing in these loops that the plain build's run of the test would miss.
   GTEST_SKIP() << "too slow under the sanitizers";

@@ -35,10 +35,10 @@ void ExecProgram(const ProgramOptions& options, int in_fd, int out_fd) {
                                   "PATH=/usr/bin:/bin", "TZ=UTC"};
   // A sanitizer build's child must report the way the test's own process does; only the leak
   // check can't run while another program (strace) traces it to its end.
-  for (const std::string name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+  for (const std::string name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"}) {
     const char* given = std::getenv(name.c_str());
     std::string value = given != nullptr ? given : "";
-    if (!options.wrapper.empty() && name != "UBSAN_OPTIONS") {
+    if (!options.wrapper.empty() && (name == "ASAN_OPTIONS" || name == "LSAN_OPTIONS")) {
       value += (value.empty() ? "" : ":") + std::string("detect_leaks=0");
     }
     if (!value.empty()) env.push_back(name + "=" + value);
