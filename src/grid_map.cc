@@ -1,6 +1,9 @@
 #include "grid_map.h"
 
+#include <algorithm>
 #include <cmath>
+#include <system_error>
+#include <thread>
 
 #include "failure.h"
 #include "sum_grid.h"
@@ -45,8 +48,8 @@ PlanePoint ProductCellCentre(int x, int y) {
   return {kProductWest + (x - 0.5) * kProductCell, kProductSouth + (y - 0.5) * kProductCell};
 }
 
-void GridMap::MakeFor(const OdimGrid& grid) {
-  if (made_for_ && *made_for_ == grid) return;
+void GridMap::MakeFor(const OdimGrid& grid, int threads) {
+  if (MadeFor(grid)) return;
   made_for_.reset();
   cells_.clear();
   const auto projection = Checked(grid);
@@ -57,20 +60,46 @@ void GridMap::MakeFor(const OdimGrid& grid) {
   const auto rows = static_cast<int64_t>(grid.ysize);
   const auto outside = static_cast<uint32_t>(columns * rows);
   cells_.resize(SumGrid::kCells);
-  size_t i = 0;
-  for (int y = 1; y <= SumGrid::kRows; ++y) {
-    for (int x = 1; x <= SumGrid::kColumns; ++x) {
-      const PlanePoint p = projection->Forward(product.Inverse(ProductCellCentre(x, y)));
-      // The cell whose centre is nearest: its edges lie half a cell either side of the centre.
-      const double c = std::floor(p.x / grid.xscale + 0.5);
-      const double r = std::floor(-p.y / grid.yscale + 0.5);
-      const bool inside = c >= 0 && c < grid.xsize && r >= 0 && r < grid.ysize;
-      cells_[i++] = inside ? static_cast<uint32_t>(static_cast<int64_t>(r) * columns +
-                                                   static_cast<int64_t>(c))
-                           : outside;
+  // Rows first to last of the product grid, each cell on its own: bands of rows on any thread.
+  const auto band = [&](int first, int last) {
+    for (int y = first; y <= last; ++y) {
+      size_t i = static_cast<size_t>(y - 1) * SumGrid::kColumns;
+      for (int x = 1; x <= SumGrid::kColumns; ++x) {
+        const PlanePoint p = projection->Forward(product.Inverse(ProductCellCentre(x, y)));
+        // The cell whose centre is nearest: its edges lie half a cell either side of the centre.
+        const double c = std::floor(p.x / grid.xscale + 0.5);
+        const double r = std::floor(-p.y / grid.yscale + 0.5);
+        const bool inside = c >= 0 && c < grid.xsize && r >= 0 && r < grid.ysize;
+        cells_[i++] = inside ? static_cast<uint32_t>(static_cast<int64_t>(r) * columns +
+                                                     static_cast<int64_t>(c))
+                             : outside;
+      }
     }
+  };
+  const int bands = std::max(1, std::min(threads, SumGrid::kRows));
+  std::vector<std::thread> helpers;
+  int first = 1;
+  for (int b = 1; b < bands; ++b) {
+    const int last = SumGrid::kRows * b / bands;
+    try {
+      helpers.emplace_back(band, first, last);
+    } catch (const std::system_error&) {
+      break;  // the rows left are made here
+    }
+    first = last + 1;
   }
+  band(first, SumGrid::kRows);
+  for (std::thread& t : helpers) t.join();
   made_for_ = grid;
+}
+
+std::shared_ptr<const GridMap> SharedGridMaps::For(const OdimGrid& grid) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (last_ && last_->MadeFor(grid)) return last_;
+  auto map = std::make_shared<GridMap>();
+  map->MakeFor(grid, threads_);
+  last_ = std::move(map);
+  return last_;
 }
 
 }  // namespace rwpm

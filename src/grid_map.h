@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,8 +43,12 @@ class GridMap {
   /// Makes the map for `grid` unless it was made for it last. Raises EInOutError with
   /// io_code::kHdf5Grid when the projection is not one that ParseProjDef maps, the sizes are not
   /// whole positive numbers below 2^31 cells in all, or the corner is more than a tenth of a cell
-  /// from where the grid puts it. A failed grid leaves no map.
-  void MakeFor(const OdimGrid& grid);
+  /// from where the grid puts it. A failed grid leaves no map. The rows are shared out among
+  /// `threads` threads (those that can be started), which changes nothing of the map.
+  void MakeFor(const OdimGrid& grid, int threads = 1);
+
+  /// True when the map is the one for `grid`.
+  bool MadeFor(const OdimGrid& grid) const { return made_for_ && *made_for_ == grid; }
 
   /// The map that MakeFor made last; empty before that.
   const std::vector<uint32_t>& Cells() const { return cells_; }
@@ -50,6 +56,22 @@ class GridMap {
  private:
   std::optional<OdimGrid> made_for_;
   std::vector<uint32_t> cells_;
+};
+
+/// The map that every reader of a run's HDF5 hours uses: made once, by the first reader that needs
+/// it, on `threads` threads (the others wait for it: they need it too), and shared from then on.
+class SharedGridMaps {
+ public:
+  explicit SharedGridMaps(int threads = 1) : threads_(threads) {}
+
+  /// The map for `grid`, made unless the last one made is for it. Raises what GridMap::MakeFor
+  /// raises.
+  std::shared_ptr<const GridMap> For(const OdimGrid& grid);
+
+ private:
+  const int threads_;
+  std::mutex mutex_;
+  std::shared_ptr<const GridMap> last_;
 };
 
 }  // namespace rwpm

@@ -1,6 +1,7 @@
 #include "walk.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,13 +14,53 @@ namespace rwpm {
 
 namespace {
 
-// More threads than this gain nothing measurable and cost each its readers' memory.
+// More threads than this gain little and cost each its readers' memory.
 constexpr int kMostWorkers = 8;
-// What the segments walked ahead may hold at once, in grids of one hour (1.6 MB each): with the
-// threads' readers and the run's own sums, the run stays within 32 MB.
-constexpr int kAheadBudget = 10;
-// A segment of many hours folds its sums into 32-bit subtotals: three grids of one hour.
-constexpr int kFoldedCost = 3;
+constexpr size_t kKiB = 1024;
+// What walking ahead may hold beyond what a run holds on its own (12.5 MB: the program, its sums
+// and its own readers), so that a run stays within 32 MB on any number of processors.
+constexpr size_t kAheadMemory = 18944 * kKiB;
+
+// What a thread keeps of the readers of a store from hour to hour, as measured with the real
+// files: the RW buffer (1.6 MB), the decompressors' buffers and states, an HDF5 hour's words
+// (2.6 MB) and the library's own memory for a file.
+size_t ReadersMemory(HourStore store) {
+  switch (store) {
+    case HourStore::kGzipFile:
+      return 2304 * kKiB;
+    case HourStore::kBzip2File:
+      return 5632 * kKiB;
+    case HourStore::kMonthArchive:
+      return 2048 * kKiB;
+    case HourStore::kHdf5File:
+      return 4608 * kKiB;
+    case HourStore::kDayArchive:
+      return 5120 * kKiB;
+    case HourStore::kNone:
+    case HourStore::kPlainFile:
+      break;
+  }
+  return 0;
+}
+
+// What the threads share: the map between the grids of HDF5 hours (3.2 MB).
+size_t SharedMemory(HourStore store) {
+  const bool hdf5 = store == HourStore::kHdf5File || store == HourStore::kDayArchive;
+  return hdf5 ? SumGrid::kCells * sizeof(uint32_t) : 0;
+}
+
+// The sums of a segment: the counters of one hour, and for a segment of many hours the 32-bit
+// subtotals that its folds need.
+constexpr size_t kHourSums = SumGrid::kCells * sizeof(uint16_t);
+constexpr size_t kFoldedSums = SumGrid::kCells * (sizeof(uint16_t) + sizeof(uint32_t));
+
+// The segments of a period, and the most that a thread walking them ahead holds.
+struct WalkPlan {
+  std::vector<WalkSegment> segments;
+  size_t readers = 0;  // of the dearest store
+  size_t shared = 0;   // of all threads
+  size_t sums = 0;     // of the dearest segment
+};
 
 class ConsoleLines final : public HourLines {
  public:
@@ -35,8 +76,9 @@ class ConsoleLines final : public HourLines {
 // on the run's thread, read in order as the disk gives them best; the days of a month's archive
 // are one segment, as the archive is read once from its start; a daily archive is one; a day of
 // compressed or HDF5 files is an hour to a segment.
-std::vector<WalkSegment> PlanSegments(const std::string& Pfad, const std::vector<WalkDay>& days) {
-  std::vector<WalkSegment> segments;
+WalkPlan PlanSegments(const std::string& Pfad, const std::vector<WalkDay>& days) {
+  WalkPlan plan;
+  std::vector<WalkSegment>& segments = plan.segments;
   bool month_open = false;  // the last segment is a month's archive, that of the day before
   for (size_t d = 0; d < days.size(); ++d) {
     const WalkDay& day = days[d];
@@ -47,6 +89,8 @@ std::vector<WalkSegment> PlanSegments(const std::string& Pfad, const std::vector
     const bool same_month = month_open && days[d - 1].s_Monat == day.s_Monat &&
                             days[d - 1].s_Jahr == day.s_Jahr;
     month_open = store == HourStore::kMonthArchive;
+    plan.readers = std::max(plan.readers, ReadersMemory(store));
+    plan.shared = std::max(plan.shared, SharedMemory(store));
     switch (store) {
       case HourStore::kNone:
       case HourStore::kPlainFile:
@@ -60,18 +104,23 @@ std::vector<WalkSegment> PlanSegments(const std::string& Pfad, const std::vector
         if (same_month) {
           segments.back().last = first + 24;
         } else {
-          segments.push_back(WalkSegment{first, first + 24, false, kFoldedCost});
+          segments.push_back(WalkSegment{first, first + 24, false, kFoldedSums});
         }
         break;
       case HourStore::kDayArchive:
-        segments.push_back(WalkSegment{first, first + 24, false, kFoldedCost});
+        segments.push_back(WalkSegment{first, first + 24, false, kFoldedSums});
         break;
-      case HourStore::kOtherFile:
-        for (size_t h = first; h < first + 24; ++h) segments.push_back(WalkSegment{h, h + 1, false, 1});
+      case HourStore::kGzipFile:
+      case HourStore::kBzip2File:
+      case HourStore::kHdf5File:
+        for (size_t h = first; h < first + 24; ++h) {
+          segments.push_back(WalkSegment{h, h + 1, false, kHourSums});
+        }
         break;
     }
+    if (!segments.back().on_main) plan.sums = std::max(plan.sums, segments.back().cost);
   }
-  return segments;
+  return plan;
 }
 
 }  // namespace
@@ -80,19 +129,26 @@ void RunWalk(RunData& run, Console& con, int workers) {
   run.Summe.Clear();
   if (run.AnzahlTage < 1) return;
   const std::vector<WalkDay> days = WalkDays(run.datumZeitstart, run.AnzahlTage);
-  HourLookup hours;
-  ConsoleLines lines(con);
   if (workers == 0) workers = UsableProcessors();
-  workers = std::min(workers, kMostWorkers);
-  const std::vector<WalkSegment> segments =
-      workers > 1 ? PlanSegments(run.Pfad, days) : std::vector<WalkSegment>{};
+  // One map between the grids of HDF5 hours for every thread, made with all of them.
+  SharedGridMaps maps(std::min(workers, kMostWorkers));
+  HourLookup hours(&maps);
+  ConsoleLines lines(con);
+  const WalkPlan plan = workers > 1 ? PlanSegments(run.Pfad, days) : WalkPlan{};
+  const std::vector<WalkSegment>& segments = plan.segments;
   const bool ahead = std::any_of(segments.begin(), segments.end(),
                                  [](const WalkSegment& s) { return !s.on_main; });
   if (!ahead) {
     WalkHours(run.Pfad, days, 0, days.size() * 24, hours, run.Summe, lines);
     return;
   }
-  WalkAhead walk_ahead(run.Pfad, days, segments, workers, kAheadBudget);
+  // As many threads as memory allows, each with its readers and a segment's sums; what is left
+  // holds the segments walked and not yet replayed.
+  const size_t own = kAheadMemory - plan.shared;
+  const auto fit = static_cast<int>(std::max<size_t>(1, own / (plan.readers + plan.sums)));
+  workers = std::min({workers, kMostWorkers, fit});
+  const size_t budget = own - std::min(own, plan.readers * static_cast<size_t>(workers));
+  WalkAhead walk_ahead(run.Pfad, days, segments, workers, budget, maps);
   for (size_t i = 0; i < segments.size(); ++i) {
     if (segments[i].on_main) {
       WalkHours(run.Pfad, days, segments[i].first, segments[i].last, hours, run.Summe, lines);

@@ -1,6 +1,7 @@
 #include "walk_ahead.h"
 
 #include <algorithm>
+#include <new>
 #include <system_error>
 
 namespace rwpm {
@@ -17,8 +18,14 @@ class WalkAhead::Log final : public HourLines {
 };
 
 WalkAhead::WalkAhead(const std::string& Pfad, const std::vector<WalkDay>& days,
-                     const std::vector<WalkSegment>& segments, int workers, int budget)
-    : Pfad_(Pfad), days_(days), segments_(segments), budget_(budget), walked_(segments.size()) {
+                     const std::vector<WalkSegment>& segments, int workers, size_t budget,
+                     SharedGridMaps& maps)
+    : Pfad_(Pfad),
+      days_(days),
+      segments_(segments),
+      budget_(budget),
+      maps_(maps),
+      walked_(segments.size()) {
   for (int t = 0; t < workers; ++t) {
     try {
       threads_.emplace_back([this] { Work(); });
@@ -40,7 +47,7 @@ WalkAhead::~WalkAhead() {
 void WalkAhead::Work() {
   // Kept from segment to segment: the readers' memory, and a month's archive where the same
   // thread walks on in it.
-  HourLookup hours;
+  HourLookup hours(&maps_);
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     while (next_ < segments_.size() && segments_[next_].on_main) ++next_;
@@ -54,18 +61,28 @@ void WalkAhead::Work() {
     }
     ++next_;
     taken_cost_ += segments_[i].cost;
+    std::unique_ptr<SumGrid> Summe;
+    if (!spare_.empty()) {
+      Summe = std::move(spare_.back());
+      spare_.pop_back();
+    }
     lock.unlock();
-    WalkSegmentAhead(i, hours);
+    WalkSegmentAhead(i, hours, std::move(Summe));
     lock.lock();
     walked_[i].done = true;
     changed_.notify_all();
   }
 }
 
-void WalkAhead::WalkSegmentAhead(size_t i, HourLookup& hours) {
+void WalkAhead::WalkSegmentAhead(size_t i, HourLookup& hours, std::unique_ptr<SumGrid> Summe) {
   Walked& walked = walked_[i];
   try {
-    walked.Summe = std::make_unique<SumGrid>();
+    if (Summe) {
+      Summe->Clear();
+    } else {
+      Summe = std::make_unique<SumGrid>();
+    }
+    walked.Summe = std::move(Summe);
     Log log(walked.lines);
     WalkHours(Pfad_, days_, segments_[i].first, segments_[i].last, hours, *walked.Summe, log,
               &stop_);
@@ -89,15 +106,21 @@ void WalkAhead::Replay(size_t i, HourLookup& hours, SumGrid& Summe, HourLines& l
   // Given back once told and added, so that the threads go on only as far as memory allows.
   struct GiveBack {
     WalkAhead& ahead;
-    int cost;
+    size_t cost;
+    std::unique_ptr<SumGrid>& Summe;
     ~GiveBack() {
       {
         const std::lock_guard<std::mutex> lock(ahead.mutex_);
         ahead.taken_cost_ -= cost;
+        try {
+          if (Summe) ahead.spare_.push_back(std::move(Summe));
+        } catch (const std::bad_alloc&) {
+          Summe.reset();  // no room to keep it: the next segment allocates its own
+        }
       }
       ahead.changed_.notify_all();
     }
-  } give_back{*this, segments_[i].cost};
+  } give_back{*this, segments_[i].cost, walked.Summe};
   for (const auto& [missing, text] : walked.lines) {
     if (missing) {
       lines.Missing(text);

@@ -128,6 +128,20 @@ TEST(GridMap, MadeForEachGridAndRefusedForOthers) {
   GridMap map;
   map.MakeFor(SampleGrid());
   const std::vector<uint32_t> sample = map.Cells();
+  // Made on several threads, in bands of rows down to one row each: the same map.
+  for (int threads : {2, 7, 900, 1000}) {
+    GridMap banded;
+    banded.MakeFor(SampleGrid(), threads);
+    EXPECT_EQ(banded.Cells(), sample) << threads << " threads";
+  }
+  // One map for all the readers of a run, made again only for another grid.
+  SharedGridMaps maps(4);
+  const auto first = maps.For(SampleGrid());
+  EXPECT_EQ(first->Cells(), sample);
+  EXPECT_EQ(maps.For(SampleGrid()), first);
+  OdimGrid other = SampleGrid();
+  other.xsize = 1000;
+  EXPECT_NE(maps.For(other), first);
   OdimGrid shifted = SampleGrid();
   shifted.projdef += " +x_0=0";  // a second x_0: refused, and the map is gone
   EXPECT_THROW(map.MakeFor(shifted), EInOutError);

@@ -15,6 +15,9 @@ namespace rwpm {
 
 /// The decompressors of a run's hours, made once and started on each hour that needs one.
 struct HourReaders {
+  /// HDF5 hours map their grids with `maps` (shared), or with a map of their own.
+  explicit HourReaders(SharedGridMaps* maps = nullptr) : hdf5(maps) {}
+
   GzipSource gzip;
   Bzip2Source bzip2;
   RwFileBuffer buffer;

@@ -44,19 +44,23 @@ std::vector<std::string> DayArchivePaths(const HourPlace& place, const std::stri
 }  // namespace
 
 HourStore ProbeStore(const HourPlace& place, const std::string& name) {
-  const auto exists = [](const std::vector<std::string>& paths) {
+  const auto file_in = [&name](const std::string& folder) {
+    if (FileExists(folder + name)) return HourStore::kPlainFile;
+    if (FileExists(folder + name + ".gz")) return HourStore::kGzipFile;
+    if (FileExists(folder + name + ".bz2")) return HourStore::kBzip2File;
+    return HourStore::kNone;
+  };
+  const auto any_exists = [](const std::vector<std::string>& paths) {
     return std::any_of(paths.begin(), paths.end(), [](const std::string& p) { return FileExists(p); });
   };
   const std::string folder = MonthFolder(place);
-  if (FileExists(folder + name)) return HourStore::kPlainFile;
-  if (exists({folder + name + ".gz", folder + name + ".bz2"})) return HourStore::kOtherFile;
-  if (exists(MonthArchivePaths(place))) return HourStore::kMonthArchive;
-  if (FileExists(place.Pfad + name)) return HourStore::kPlainFile;
-  if (exists({place.Pfad + name + ".gz", place.Pfad + name + ".bz2", folder + name + ".hdf5",
-              place.Pfad + name + ".hdf5"})) {
-    return HourStore::kOtherFile;
-  }
-  if (exists(DayArchivePaths(place, name))) return HourStore::kDayArchive;
+  HourStore store = file_in(folder);
+  if (store != HourStore::kNone) return store;
+  if (any_exists(MonthArchivePaths(place))) return HourStore::kMonthArchive;
+  store = file_in(place.Pfad);
+  if (store != HourStore::kNone) return store;
+  if (any_exists({folder + name + ".hdf5", place.Pfad + name + ".hdf5"})) return HourStore::kHdf5File;
+  if (any_exists(DayArchivePaths(place, name))) return HourStore::kDayArchive;
   return HourStore::kNone;
 }
 

@@ -37,17 +37,23 @@ struct FoundHour {
 enum class HourStore {
   kNone,          // no file of the hour
   kPlainFile,     // a file of the hour's name in the month's folder or in Pfad
-  kOtherFile,     // a compressed or HDF5 file of its own
+  kGzipFile,      // a file of its own named .gz
+  kBzip2File,     // ... named .bz2
+  kHdf5File,      // ... named .hdf5
   kMonthArchive,  // the month's archive
   kDayArchive,    // the daily archive of HDF5 hours
 };
 
 /// The store of the first that exists of the places that HourLookup::Find looks in for `name`,
-/// in its order; an archive counts whatever it holds.
+/// in its order, told by names alone: an archive counts whatever it holds, a file's suffix
+/// whatever the file holds.
 HourStore ProbeStore(const HourPlace& place, const std::string& name);
 
 class HourLookup {
  public:
+  /// The HDF5 hours' map between the grids comes from `maps`, shared, or is the lookup's own.
+  explicit HourLookup(SharedGridMaps* maps = nullptr) : readers_(maps) {}
+
   /// The first that exists of:
   ///  1. the file `name` in the month's folder;
   ///  2. `name` + ".gz", then + ".bz2", there;

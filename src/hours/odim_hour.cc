@@ -363,19 +363,32 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:H5\n"; }
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif
 
+OdimHour::OdimHour(SharedGridMaps* maps)
+    : own_maps_(maps == nullptr ? std::make_unique<SharedGridMaps>() : nullptr),
+      maps_(maps == nullptr ? own_maps_.get() : maps) {}
+
 void OdimHour::Read(const unsigned char* bytes, size_t size, std::string_view end) {
   ready_ = false;
   OdimGrid grid;
   Stored stored = Stored::kRead;
   {
-    const std::lock_guard<std::mutex> lock(LibraryLock());
+    // Declared first, so that the library's identifiers are closed while it is held.
+    std::unique_lock<std::mutex> library(LibraryLock());
     const Handle file =
         OpenImage(bytes, size, "hour-" + std::to_string(reinterpret_cast<uintptr_t>(this)));
     scaling_ = Product(file.get());
     CheckEnd(file.get(), end);
     grid = Grid(file.get());
     const Handle data = Data(file.get(), grid);
-    map_.MakeFor(grid);
+    {
+      // The map takes none of the library, and another thread may be making it for all.
+      library.unlock();
+      struct Relock {
+        std::unique_lock<std::mutex>& lock;
+        ~Relock() { lock.lock(); }
+      } relock{library};
+      map_ = maps_->For(grid);
+    }
     words_.resize(static_cast<size_t>(grid.xsize * grid.ysize) + 1);  // kept from hour to hour:
     stored = ReadCells(data.get(), grid, chunk_, words_.data());      // fresh pages cost 2 ms
   }
@@ -409,7 +422,7 @@ void OdimHour::Add(SumGrid& Summe) const {
   // In 16-bit arithmetic: Read made sure that every value fits.
   const uint16_t no = scaling_.nodata, none = scaling_.undetect;
   const auto k = static_cast<uint16_t>(scaling_.per_word), m = static_cast<uint16_t>(scaling_.base);
-  const uint32_t* __restrict map = map_.Cells().data();
+  const uint32_t* __restrict map = map_->Cells().data();
   const uint16_t* __restrict words = words_.data();
   uint16_t* __restrict counters = Summe.BeginPass(static_cast<uint16_t>(most_));
   for (size_t i = 0; i < SumGrid::kCells; ++i) {

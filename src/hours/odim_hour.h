@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -24,6 +25,10 @@ struct OdimScaling {
 /// while the hours' grids stay the same, and the memory of one hour's cells.
 class OdimHour {
  public:
+  /// The map between the grids comes from `maps`, shared with other readers; from a store of
+  /// this reader's own without it.
+  explicit OdimHour(SharedGridMaps* maps = nullptr);
+
   /// Reads and checks the RW hour in the ODIM_H5 file image `bytes` (`size` bytes); `end` is the
   /// end of the hour that the file's name says, "YYYYMMDDhhmm". Raises EInOutError: 100 for a file
   /// cut short, 130 for one the library can't read (no HDF5 signature, a damaged structure or
@@ -48,7 +53,9 @@ class OdimHour {
   void Add(SumGrid& Summe) const;
 
  private:
-  GridMap map_;
+  std::unique_ptr<SharedGridMaps> own_maps_;
+  SharedGridMaps* maps_;
+  std::shared_ptr<const GridMap> map_;
   OdimScaling scaling_;
   uint32_t most_ = 0;  // at least the largest value of words_ in 0.1 mm
   std::vector<uint16_t> words_;
