@@ -72,7 +72,18 @@ class ConsoleLines final : public HourLines {
   Console& con_;
 };
 
-// The period cut into segments by where each day's first hour is kept: days of plain files stay
+// Where the first hour of the day that has a file is kept; kNone for a day without any.
+HourStore DayStore(const HourPlace& place, const WalkDay& day) {
+  for (int i_Stunde = 0; i_Stunde < 24; ++i_Stunde) {
+    for (const char* minute : {"50", "45"}) {
+      const HourStore store = ProbeStore(place, HourFileName(day, i_Stunde, minute));
+      if (store != HourStore::kNone) return store;
+    }
+  }
+  return HourStore::kNone;
+}
+
+// The period cut into segments by where each day's hours are kept: days of plain files stay
 // on the run's thread, read in order as the disk gives them best; the days of a month's archive
 // are one segment, as the archive is read once from its start; a daily archive is one; a day of
 // compressed or HDF5 files is an hour to a segment.
@@ -84,8 +95,7 @@ WalkPlan PlanSegments(const std::string& Pfad, const std::vector<WalkDay>& days)
     const WalkDay& day = days[d];
     const size_t first = d * 24;
     const HourPlace place{Pfad, day.s_Jahr, day.s_Monat};
-    HourStore store = ProbeStore(place, HourFileName(day, 0, "50"));
-    if (store == HourStore::kNone) store = ProbeStore(place, HourFileName(day, 0, "45"));
+    const HourStore store = DayStore(place, day);
     const bool same_month = month_open && days[d - 1].s_Monat == day.s_Monat &&
                             days[d - 1].s_Jahr == day.s_Jahr;
     month_open = store == HourStore::kMonthArchive;

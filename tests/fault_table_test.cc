@@ -26,6 +26,7 @@
 #include "support/child_process.h"
 #include "support/program.h"
 #include "support/rw_files.h"
+#include "support/shell.h"
 #include "support/syscall_trace.h"
 #include "support/temp_dir.h"
 #include "support/traced_program.h"
@@ -770,6 +771,57 @@ std::vector<Row> SystemCallRows() {
   };
 }
 INSTANTIATE_TEST_SUITE_P(SystemCalls, FaultTable, testing::ValuesIn(SystemCallRows()), RowName);
+
+// The hours gzipped or in the month's archive are read by threads ahead of the run's own: a fault
+// there ends the run just as on the run's thread, after the same lines.
+void GzipHours(Scene& s) {
+  test::Shell("gzip " + test::Quoted(s.hour1) + " " + test::Quoted(s.hour2));
+}
+std::string MonthArchive(const Scene& s) { return s.dir.path() + "rw/2016/RW201606.tar.gz"; }
+void PackMonth(Scene& s) {
+  test::Shell("cd " + test::Quoted(s.rw_dir) + " && tar -czf " + test::Quoted(MonthArchive(s)) +
+              " * && rm *");
+}
+
+// The first `name` call on the file at `path` failing with `error`, after a normal run; the
+// output must end with `tail`.
+Runs FailingOn(Scene& s, const std::string& path, const std::string& name, const char* error,
+               const std::string& tail) {
+  const auto normal = test::TraceProgram(s.Input(), kTraced);
+  if (!normal.refused.empty()) return Skip(normal.refused);
+  s.KeepNormal(normal.program);
+  const auto failed = test::RunProgramFailingOn(s.Input(), kTraced, path, name, error);
+  if (!failed.refused.empty()) return Skip(failed.refused);
+  EXPECT_TRUE(std::any_of(failed.calls.begin(), failed.calls.end(), [&](const Syscall& c) {
+    return c.injected && c.name == name && c.fd_path == path;
+  })) << "no " << name << " of " << path << " failed";
+  EXPECT_TRUE(EndsWith(failed.program.out, tail)) << failed.program.out;
+  Runs runs = {{failed.program, s.Out(), "", "at the first " + name + " of " + path}};
+  s.ResetOut();
+  return runs;
+}
+
+std::vector<Row> ThreadRows() {
+  const auto gz = [](const char* name, const char* error, const char* line) {
+    return [=](Scene& s) {
+      return FailingOn(s, s.hour1 + ".gz", name, error, line ? s.hour1 + ".gz\r\n" + line : "");
+    };
+  };
+  return {
+      {"gzipped hour read fails", GzipHours, gz("read", "EIO", kIoError), kIoError},
+      {"gzipped hour read interrupted", GzipHours, gz("read", "EINTR", nullptr), {}, 0, 0,
+       Left::kComplete},
+      {"gzipped hour close fails", GzipHours, gz("close", "EIO", kIoError), kIoError},
+      {"month archive read fails", PackMonth,
+       [](Scene& s) {
+         // Met while looking for the first hour: its line, then the failure.
+         const std::string line = "/vsitar/" + MonthArchive(s) + "/raa01-rw_10000-1606010050-dwd---bin\r\n";
+         return FailingOn(s, MonthArchive(s), "read", "EIO", line + kIoError);
+       },
+       kIoError},
+  };
+}
+INSTANTIATE_TEST_SUITE_P(Threads, FaultTable, testing::ValuesIn(ThreadRows()), RowName);
 
 // The neighbour of the 260-character row: one character less is a complete result.
 TEST(FaultTableNeighbour, NameDateiOf259IsWritten) {

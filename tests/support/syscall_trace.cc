@@ -110,4 +110,13 @@ TraceRun RunProgramFailing(const std::string& input, const std::vector<std::stri
              options);
 }
 
+TraceRun RunProgramFailingOn(const std::string& input, const std::vector<std::string>& names,
+                             const std::string& path, const std::string& name,
+                             const std::string& error, const ProgramOptions& options) {
+  // strace counts the calls of each thread apart, which the numbers of a trace of the whole
+  // program don't tell; the file picks the thread.
+  return Run(input, names, {"-P", path, "-e", "inject=" + name + ":error=" + error + ":when=1"},
+             options);
+}
+
 }  // namespace rwpm::test

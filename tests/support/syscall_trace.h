@@ -39,4 +39,11 @@ TraceRun RunProgramFailing(const std::string& input, const std::vector<std::stri
                            const Syscall& call, const std::string& error,
                            const ProgramOptions& options = {});
 
+/// The same run, with the first call `name` on the file at `path` that each of the program's
+/// threads makes failing with `error`: for a file that one thread reads, whichever thread that is.
+/// Only the calls on that file are traced.
+TraceRun RunProgramFailingOn(const std::string& input, const std::vector<std::string>& names,
+                             const std::string& path, const std::string& name,
+                             const std::string& error, const ProgramOptions& options = {});
+
 }  // namespace rwpm::test
