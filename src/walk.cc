@@ -66,7 +66,9 @@ class ConsoleLines final : public HourLines {
  public:
   explicit ConsoleLines(Console& con) : con_(con) {}
   void Found(const std::string& line) override { con_.Line(Native{line}); }
-  void Missing(const std::string& DateiName) override { con_.Line("Fehler in: ", Native{DateiName}); }
+  void Missing(const std::string& DateiName) override {
+    con_.Line("Fehler in: ", Native{DateiName});
+  }
 
  private:
   Console& con_;

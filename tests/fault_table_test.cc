@@ -815,7 +815,8 @@ std::vector<Row> ThreadRows() {
       {"month archive read fails", PackMonth,
        [](Scene& s) {
          // Met while looking for the first hour: its line, then the failure.
-         const std::string line = "/vsitar/" + MonthArchive(s) + "/raa01-rw_10000-1606010050-dwd---bin\r\n";
+         const std::string line =
+             "/vsitar/" + MonthArchive(s) + "/raa01-rw_10000-1606010050-dwd---bin\r\n";
          return FailingOn(s, MonthArchive(s), "read", "EIO", line + kIoError);
        },
        kIoError},

@@ -60,6 +60,8 @@ class Archive {
                   hour, minute);
     return name;
   }
+  const std::string& Root() const { return root_; }
+  std::string Year() const { return root_ + "2016/"; }
   std::string Folder(int month) const {
     char folder[16];
     std::snprintf(folder, sizeof folder, "2016/%02d/", month);
@@ -87,7 +89,7 @@ class Archive {
     Write(files, member_tool);
     char archive[32];
     std::snprintf(archive, sizeof archive, "2016/RW2016%02d.tar.gz", month);
-    Shell("mkdir -p " + Quoted(root_ + "2016") + " && cd " + Quoted(work) + " && tar -czf " +
+    Shell("mkdir -p " + Quoted(Year()) + " && cd " + Quoted(work) + " && tar -czf " +
           Quoted(root_ + archive) + " $(ls | sort) && rm -r " + Quoted(work));
   }
   // Runs `command` on the file of that hour, named P in it.
@@ -136,14 +138,15 @@ TEST(WalkAhead, ThreadsChangeNothing) {
          a.Day(6, 29, "gzip", {0, 5, 23}, {7, 8});
          a.Day(6, 30, "bzip2", {}, {0});
          a.MonthArchive(7, 1, 2, "gzip");
-         a.Day(7, 3, "gzip", {}, {}, a.Folder(7).substr(0, a.Folder(7).size() - 8));
+         a.Day(7, 3, "gzip", {}, {}, a.Root());
        },
        0, "/vsitar/"},
       {"a .gz hour cut short fails after its line, the hours after it walked ahead", 6, 1, 2,
        [](Archive& a) {
          a.Day(6, 1, "gzip");
          a.Day(6, 2, "gzip");
-         a.Change(a.Folder(6) + Archive::Name(6, 1, 9) + ".gz", "gzip -dc P | head -c 3000 | gzip > P.x && mv P.x P");
+         a.Change(a.Folder(6) + Archive::Name(6, 1, 9) + ".gz",
+                  "gzip -dc P | head -c 3000 | gzip > P.x && mv P.x P");
        },
        io_code::kReadPastEnd, "0950-dwd---bin.gz\r\nEnd"},
       {"damaged gzip data in an hour of the second day", 6, 1, 3,
@@ -158,16 +161,17 @@ TEST(WalkAhead, ThreadsChangeNothing) {
        [](Archive& a) {
          a.MonthArchive(7, 30, 31);
          a.MonthArchive(8, 1, 2);
-         a.Change(a.Folder(7).substr(0, a.Folder(7).size() - 3) + "RW201607.tar.gz",
-                  "truncate -s 50000 P");
+         a.Change(a.Year() + "RW201607.tar.gz", "truncate -s 50000 P");
        },
        io_code::kDataError, "/vsitar/"},
       {"a month's archive with its last hour first and one missing", 9, 1, 2,
        [](Archive& a) {
          a.MonthArchive(9, 1, 2);
-         a.Change(a.Folder(9).substr(0, a.Folder(9).size() - 3) + "RW201609.tar.gz",
+         a.Change(a.Year() + "RW201609.tar.gz",
                   "d=$(mktemp -d) && cd $d && tar -xzf P && rm " +
-                      Archive::Name(9, 1, 4) + " && tar -czf P $(ls | sort | tail -n 1) $(ls | sort | head -n -1) && rm -r $d");
+                      Archive::Name(9, 1, 4) +
+                      " && tar -czf P $(ls | sort | tail -n 1) $(ls | sort | head -n -1)"
+                      " && rm -r $d");
        },
        0, "Fehler in: "},
   };

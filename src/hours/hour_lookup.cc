@@ -25,7 +25,9 @@ std::vector<std::string> MonthArchivePaths(const HourPlace& place) {
   const std::string month = place.s_Jahr + place.s_Monat;
   std::vector<std::string> paths;
   for (const char* prefix : {"RW", "RW-"}) {
-    for (const char* suffix : {".tar.gz", ".tar"}) paths.push_back(year_folder + prefix + month + suffix);
+    for (const char* suffix : {".tar.gz", ".tar"}) {
+      paths.push_back(year_folder + prefix + month + suffix);
+    }
   }
   return paths;
 }
@@ -51,7 +53,8 @@ HourStore ProbeStore(const HourPlace& place, const std::string& name) {
     return HourStore::kNone;
   };
   const auto any_exists = [](const std::vector<std::string>& paths) {
-    return std::any_of(paths.begin(), paths.end(), [](const std::string& p) { return FileExists(p); });
+    return std::any_of(paths.begin(), paths.end(),
+                       [](const std::string& p) { return FileExists(p); });
   };
   const std::string folder = MonthFolder(place);
   HourStore store = file_in(folder);
@@ -59,7 +62,9 @@ HourStore ProbeStore(const HourPlace& place, const std::string& name) {
   if (any_exists(MonthArchivePaths(place))) return HourStore::kMonthArchive;
   store = file_in(place.Pfad);
   if (store != HourStore::kNone) return store;
-  if (any_exists({folder + name + ".hdf5", place.Pfad + name + ".hdf5"})) return HourStore::kHdf5File;
+  if (any_exists({folder + name + ".hdf5", place.Pfad + name + ".hdf5"})) {
+    return HourStore::kHdf5File;
+  }
   if (any_exists(DayArchivePaths(place, name))) return HourStore::kDayArchive;
   return HourStore::kNone;
 }
