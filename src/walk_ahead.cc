@@ -6,6 +6,20 @@
 
 namespace rwpm {
 
+namespace {
+
+bool IsLackOfMemory(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::bad_alloc&) {
+    return true;
+  } catch (...) {
+  }
+  return false;
+}
+
+}  // namespace
+
 // The lines of a segment walked ahead, kept until the run's thread tells them.
 class WalkAhead::Log final : public HourLines {
  public:
@@ -121,6 +135,13 @@ void WalkAhead::Replay(size_t i, HourLookup& hours, SumGrid& Summe, HourLines& l
       ahead.changed_.notify_all();
     }
   } give_back{*this, segments_[i].cost, walked.Summe};
+  if (walked.failure && IsLackOfMemory(walked.failure)) {
+    // Memory that a thread could not get, beside the others, need not fail the run: the segment
+    // is walked here instead, as it would be without threads.
+    walked.Summe.reset();
+    WalkHours(Pfad_, days_, segments_[i].first, segments_[i].last, hours, Summe, lines);
+    return;
+  }
   for (const auto& [missing, text] : walked.lines) {
     if (missing) {
       lines.Missing(text);

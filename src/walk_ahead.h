@@ -41,8 +41,8 @@ class WalkAhead {
   WalkAhead& operator=(const WalkAhead&) = delete;
 
   /// Segment i (not on main), once walked: its lines told to `lines`, its cells added into
-  /// Summe, then its failure raised. Segments are replayed in order. Without threads the segment
-  /// is walked here, with `hours`.
+  /// Summe, then its failure raised. Segments are replayed in order. Without threads, or when
+  /// the thread ran out of memory, the segment is walked here, with `hours`.
   void Replay(size_t i, HourLookup& hours, SumGrid& Summe, HourLines& lines);
 
  private:

@@ -3,126 +3,19 @@
 // however many threads walk ahead.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
-#include <memory>
 #include <string>
-#include <vector>
 
-#include "calendar.h"
 #include "failure.h"
-#include "support/fake_console.h"
-#include "support/rw_files.h"
-#include "support/shell.h"
-#include "support/sum_totals.h"
 #include "support/temp_dir.h"
-#include "walk.h"
+#include "support/walk_scene.h"
 
 namespace rwpm {
 namespace {
 
-using test::Quoted;
-using test::Shell;
-
-// What a walk left: its console output, the code of its failure (0 for none), every total.
-struct Walked {
-  std::string out;
-  int32_t code = 0;
-  std::vector<uint64_t> totals;
-};
-
-Walked Walk(const std::string& root, int month, int day, int32_t days, int workers) {
-  test::FakeConsoleIo io{""};
-  Console con{io, ConsoleEncoding::Utf8()};
-  auto run = std::make_unique<RunData>();
-  run->datumZeitstart = EncodeDate(2016, static_cast<uint16_t>(month), static_cast<uint16_t>(day));
-  run->AnzahlTage = days;
-  run->Pfad = root;
-  Walked walked;
-  try {
-    RunWalk(*run, con, workers);
-  } catch (const EInOutError& e) {
-    walked.code = e.ErrorCode;
-  }
-  walked.out = io.out;
-  walked.totals = test::AllTotals(run->Summe);
-  return walked;
-}
-
-// The hours of 2016 that a scenario makes, each holding a marker of its own in two cells.
-class Archive {
- public:
-  explicit Archive(std::string root) : root_(std::move(root)) {}
-
-  static std::string Name(int month, int day, int hour, int minute = 50) {
-    char name[64];
-    std::snprintf(name, sizeof name, "raa01-rw_10000-16%02d%02d%02d%02d-dwd---bin", month, day,
-                  hour, minute);
-    return name;
-  }
-  const std::string& Root() const { return root_; }
-  std::string Year() const { return root_ + "2016/"; }
-  std::string Folder(int month) const {
-    char folder[16];
-    std::snprintf(folder, sizeof folder, "2016/%02d/", month);
-    return root_ + folder;
-  }
-  // The hours of a day in the month's folder (or in `folder`), packed with `tool` ("", "gzip",
-  // "bzip2"); hours in `missing` have no file, those in `at_45` are stamped at minute 45.
-  void Day(int month, int day, const std::string& tool, const std::vector<int>& missing = {},
-           const std::vector<int>& at_45 = {}, std::string folder = "") {
-    if (folder.empty()) folder = Folder(month);
-    std::vector<std::string> files;
-    for (int h = 0; h < 24; ++h) {
-      if (!Has(missing, h)) files.push_back(folder + Name(month, day, h, Has(at_45, h) ? 45 : 50));
-    }
-    Write(files, tool);
-  }
-  // RW2016<MM>.tar.gz of the month's days `from` to `to`, every hour a member, gzipped with
-  // `member_tool` when set.
-  void MonthArchive(int month, int from, int to, const std::string& member_tool = "") {
-    const std::string work = root_ + "packing/";
-    std::vector<std::string> files;
-    for (int d = from; d <= to; ++d) {
-      for (int h = 0; h < 24; ++h) files.push_back(work + Name(month, d, h));
-    }
-    Write(files, member_tool);
-    char archive[32];
-    std::snprintf(archive, sizeof archive, "2016/RW2016%02d.tar.gz", month);
-    Shell("mkdir -p " + Quoted(Year()) + " && cd " + Quoted(work) + " && tar -czf " +
-          Quoted(root_ + archive) + " $(ls | sort) && rm -r " + Quoted(work));
-  }
-  // Runs `command` on the file of that hour, named P in it.
-  void Change(const std::string& file, std::string command) {
-    for (size_t at = 0; (at = command.find('P', at)) != std::string::npos;) {
-      command.replace(at, 1, Quoted(file));
-      at += Quoted(file).size();
-    }
-    Shell(command);
-  }
-
- private:
-  static bool Has(const std::vector<int>& hours, int h) {
-    for (int x : hours) {
-      if (x == h) return true;
-    }
-    return false;
-  }
-  void Write(const std::vector<std::string>& paths, const std::string& tool) {
-    std::string names;
-    for (const std::string& path : paths) {
-      ++marker_;
-      std::filesystem::create_directories(path.substr(0, path.rfind('/')));
-      test::WriteFile(path, test::MakeRwFile("RW\3", {static_cast<uint16_t>(marker_ % 4096), 0,
-                                                     static_cast<uint16_t>(marker_ / 4096 + 1)}));
-      names += " " + Quoted(path);
-    }
-    if (!tool.empty() && !names.empty()) Shell(tool + names);
-  }
-
-  std::string root_;
-  int marker_ = 0;
-};
+using test::Archive;
+using test::Walk;
+using test::Walked;
 
 TEST(WalkAhead, ThreadsChangeNothing) {
   const struct {

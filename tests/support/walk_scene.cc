@@ -1,0 +1,98 @@
+#include "support/walk_scene.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "calendar.h"
+#include "console.h"
+#include "failure.h"
+#include "run_data.h"
+#include "support/fake_console.h"
+#include "support/rw_files.h"
+#include "support/shell.h"
+#include "support/sum_totals.h"
+#include "support/temp_dir.h"
+#include "walk.h"
+
+namespace rwpm::test {
+
+Walked Walk(const std::string& root, int month, int day, int32_t days, int workers) {
+  FakeConsoleIo io{""};
+  Console con{io, ConsoleEncoding::Utf8()};
+  auto run = std::make_unique<RunData>();
+  run->datumZeitstart = EncodeDate(2016, static_cast<uint16_t>(month), static_cast<uint16_t>(day));
+  run->AnzahlTage = days;
+  run->Pfad = root;
+  Walked walked;
+  try {
+    RunWalk(*run, con, workers);
+  } catch (const EInOutError& e) {
+    walked.code = e.ErrorCode;
+  }
+  walked.out = io.out;
+  walked.totals = AllTotals(run->Summe);
+  return walked;
+}
+
+std::string Archive::Name(int month, int day, int hour, int minute) {
+  char name[64];
+  std::snprintf(name, sizeof name, "raa01-rw_10000-16%02d%02d%02d%02d-dwd---bin", month, day, hour,
+                minute);
+  return name;
+}
+
+std::string Archive::Folder(int month) const {
+  char folder[16];
+  std::snprintf(folder, sizeof folder, "2016/%02d/", month);
+  return root_ + folder;
+}
+
+void Archive::Day(int month, int day, const std::string& tool, const std::vector<int>& missing,
+                  const std::vector<int>& at_45, std::string folder) {
+  const auto has = [](const std::vector<int>& hours, int h) {
+    return std::find(hours.begin(), hours.end(), h) != hours.end();
+  };
+  if (folder.empty()) folder = Folder(month);
+  std::vector<std::string> files;
+  for (int h = 0; h < 24; ++h) {
+    if (!has(missing, h)) files.push_back(folder + Name(month, day, h, has(at_45, h) ? 45 : 50));
+  }
+  Write(files, tool);
+}
+
+void Archive::MonthArchive(int month, int from, int to, const std::string& member_tool) {
+  const std::string work = root_ + "packing/";
+  std::vector<std::string> files;
+  for (int d = from; d <= to; ++d) {
+    for (int h = 0; h < 24; ++h) files.push_back(work + Name(month, d, h));
+  }
+  Write(files, member_tool);
+  char archive[32];
+  std::snprintf(archive, sizeof archive, "RW2016%02d.tar.gz", month);
+  Shell("mkdir -p " + Quoted(Year()) + " && cd " + Quoted(work) + " && tar -czf " +
+        Quoted(Year() + archive) + " $(ls | sort) && rm -r " + Quoted(work));
+}
+
+void Archive::Change(const std::string& file, std::string command) {
+  for (size_t at = 0; (at = command.find('P', at)) != std::string::npos;) {
+    command.replace(at, 1, Quoted(file));
+    at += Quoted(file).size();
+  }
+  Shell(command);
+}
+
+void Archive::Write(const std::vector<std::string>& paths, const std::string& tool) {
+  std::string names;
+  for (const std::string& path : paths) {
+    ++marker_;
+    std::filesystem::create_directories(path.substr(0, path.rfind('/')));
+    WriteFile(path, MakeRwFile("RW\3", {static_cast<uint16_t>(marker_ % 4096), 0,
+                                        static_cast<uint16_t>(marker_ / 4096 + 1)}));
+    names += " " + Quoted(path);
+  }
+  if (!tool.empty() && !names.empty()) Shell(tool + names);
+}
+
+}  // namespace rwpm::test

@@ -1,0 +1,50 @@
+// Periods of 2016 made of hours in every form, and their walk, for the tests that hold the walk
+// with threads to the walk on one thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace rwpm::test {
+
+/// What a walk left: its console output, the code of its failure (0 for none), every total.
+struct Walked {
+  std::string out;
+  int32_t code = 0;
+  std::vector<uint64_t> totals;
+};
+
+/// The walk of `days` days from `day`.`month`.2016 of the archive at `root`, with `workers`
+/// threads as RunWalk takes them.
+Walked Walk(const std::string& root, int month, int day, int32_t days, int workers);
+
+/// The hours of 2016 that a scenario makes under `root`, each file holding a marker of its own in
+/// two cells.
+class Archive {
+ public:
+  explicit Archive(std::string root) : root_(std::move(root)) {}
+
+  static std::string Name(int month, int day, int hour, int minute = 50);
+  const std::string& Root() const { return root_; }
+  std::string Year() const { return root_ + "2016/"; }
+  std::string Folder(int month) const;
+
+  /// The hours of a day in the month's folder (or in `folder`), packed with `tool` ("", "gzip",
+  /// "bzip2"); hours in `missing` have no file, those in `at_45` are stamped at minute 45.
+  void Day(int month, int day, const std::string& tool, const std::vector<int>& missing = {},
+           const std::vector<int>& at_45 = {}, std::string folder = "");
+  /// RW2016<MM>.tar.gz of the month's days `from` to `to`, every hour a member, gzipped with
+  /// `member_tool` when set.
+  void MonthArchive(int month, int from, int to, const std::string& member_tool = "");
+  /// Runs the shell `command` on `file`, named P in it.
+  void Change(const std::string& file, std::string command);
+
+ private:
+  void Write(const std::vector<std::string>& paths, const std::string& tool);
+
+  std::string root_;
+  int marker_ = 0;
+};
+
+}  // namespace rwpm::test
