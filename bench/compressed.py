@@ -1,18 +1,25 @@
 #!/usr/bin/python3
-"""Times the program on compressed and archived hours against the system's own unpacking.
+"""Times the program on compressed, archived and HDF5 hours against the system's own unpacking.
 
   compressed.py PROGRAM [--runs N] [--work DIR]
 
-Packs bench's 31-day archive (make_archive.py) three ways: every hour gzipped (.gz beside it),
-every hour bzip2'd (.bz2), and one tar.gz per month in the year's folder (RWYYYYMM.tar.gz, the
-hours as its members in their order, as the climate data center packs them). Then, warm, on one
-core (the whole comparison pinned to CPU 0, as `taskset -c 0` does), times in turns: the program
-on the .gz files against `zcat` of them to /dev/null, on the monthly archives against `tar -xzOf`
-of each one after the other, on the .bz2 files against `bzcat`. Every run's result file must
-equal the plain tree's. Prints the medians, the program's time over the other's and its peak
-resident memory, with the machine line.
+The forms, each made once into the work directory and kept there with --work:
+- bench's 31-day archive (make_archive.py, from 1 January 2016) with every hour gzipped (.gz beside
+  it) and every hour bzip2'd (.bz2), against `zcat` and `bzcat` of the same files;
+- 366 days of distinct hours from 15 June 2015 packed as the climate data center packs them: one
+  RW<YYYY><MM>.tar.gz per month in the year's folder, the month's hours as its members in hour
+  order, thirteen archives from June to June; against `tar -xzOf` of each one after the other;
+- one day of 24 HDF5 hours, copies of the real sample with the hour's end rewritten (the tests'
+  make_hour.py), against the same program on one processor, where it walks on one thread.
+Each is timed on all the processors this process may use, and (but HDF5) with the program and the
+other tool alike on CPU 0, or CPUs 0 and 1 for the monthly archives; warm, the program and the
+other in turns. Every result the program writes must equal the plain tree's (for HDF5: the
+one-processor run's). Prints each comparison's medians and spreads, then per setting a summary
+table after the machine line: the program's time over the other's against its target and the
+program's peak resident memory over all its runs.
 """
 import argparse
+import collections
 import datetime
 import glob
 import multiprocessing
@@ -27,8 +34,27 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import compare  # noqa: E402  (bench's own helpers)
 
-START = datetime.date(2016, 1, 1)
-DAYS = 31
+START, DAYS = datetime.date(2016, 1, 1), 31
+YEAR_START, YEAR_DAYS = datetime.date(2015, 6, 15), 366
+HDF5_DAY = datetime.date(2025, 9, 22)  # the sample's day
+HDF5_SAMPLE = os.path.join(HERE, "..", "tests", "data", "raa01-rw_10000-latest-dwd---bin.hdf5")
+RSS_TARGET_MB = 32  # with threads
+
+# form: where the hours are, the period, the result they must give and the tool to time against
+Form = collections.namedtuple("Form", "name root start days expected other_name other_cmd")
+# one command of a comparison: result is the file it writes (None for the other tools)
+Contender = collections.namedtuple("Contender", "name cmd feed cpus result")
+
+
+def made_once(root, make):
+    """root made by make(root) unless it exists; made under another name first, so that an
+    interrupted run leaves nothing that looks finished."""
+    if not os.path.isdir(root):
+        part = root.rstrip("/") + ".part"
+        shutil.rmtree(part, ignore_errors=True)
+        make(part)
+        os.rename(part, root.rstrip("/"))
+    return root
 
 
 def pack_one(job):
@@ -38,92 +64,178 @@ def pack_one(job):
         subprocess.run([tool, "-c", src], stdout=out, check=True)
 
 
-def pack_hours(plain, root, tool, suffix):
-    """Every file of the plain tree compressed with tool into the same place under root."""
-    if os.path.isdir(root):
-        return
-    jobs = [(tool, f, os.path.join(root, os.path.relpath(f, plain)) + suffix)
-            for f in compare.archive_files(plain)]
-    with multiprocessing.Pool() as pool:
-        pool.map(pack_one, jobs)
+def pack_hours(plain, tool, suffix):
+    """A maker of the plain tree with every file compressed by tool into the same place."""
+    def make(root):
+        with multiprocessing.Pool() as pool:
+            pool.map(pack_one, [(tool, f, os.path.join(root, os.path.relpath(f, plain)) + suffix)
+                                for f in compare.archive_files(plain)])
+    return make
 
 
-def pack_months(plain, root):
-    """One tar.gz per month folder of the plain tree: root/YYYY/RWYYYYMM.tar.gz."""
-    if os.path.isdir(root):
-        return
-    for month in sorted(glob.glob(os.path.join(plain, "*", "*"))):
-        year, mm = month.split(os.sep)[-2:]
-        os.makedirs(os.path.join(root, year), exist_ok=True)
-        names = sorted(os.listdir(month))
-        subprocess.run(["tar", "-czf", os.path.join(root, year, "RW%s%s.tar.gz" % (year, mm)),
-                        "-C", month] + names, check=True)
+def tar_month(job):
+    month, tarball = job
+    subprocess.run(["tar", "-czf", tarball, "-C", month] + sorted(os.listdir(month)), check=True)
 
 
-def timed_form(program, name, root, other, out, expected, runs):
-    """The program on root against `other` (a command), in turns; checks the result."""
-    feed = compare.answers(START, DAYS, root, out)
-    prog = [program]
-    subprocess.run(other, stdout=subprocess.DEVNULL, check=True)  # fill the page cache
-    compare.run_once(prog, feed)
-    if not compare.same_bytes(os.path.join(out, compare.result_name(START, DAYS)), expected):
-        sys.exit("%s: the result differs from the plain tree's" % name)
-    times = compare.timed_in_turns({"other": (other, b""), "program": (prog, feed)}, runs)
-    rss = compare.peak_rss_kib(prog, feed)
-    return statistics.median(times["program"]), statistics.median(times["other"]), times, rss
+def pack_months(plain):
+    """A maker of one tar.gz per month folder of the plain tree: root/YYYY/RWYYYYMM.tar.gz."""
+    def make(root):
+        jobs = []
+        for month in sorted(glob.glob(os.path.join(plain, "*", "*"))):
+            year, mm = month.split(os.sep)[-2:]
+            os.makedirs(os.path.join(root, year), exist_ok=True)
+            jobs.append((month, os.path.join(root, year, "RW%s%s.tar.gz" % (year, mm))))
+        with multiprocessing.Pool() as pool:
+            pool.map(tar_month, jobs)
+    return make
+
+
+def make_hdf5_day(root):
+    """The sample copied to each hour of HDF5_DAY, its end rewritten to that hour's."""
+    folder = os.path.join(root, "%d" % HDF5_DAY.year, "%02d" % HDF5_DAY.month)
+    os.makedirs(folder)
+    hours = ["%s\t%s%02d50\n" % (os.path.join(folder, "raa01-rw_10000-%s%02d50-dwd---bin.hdf5" %
+                                              (HDF5_DAY.strftime("%y%m%d"), h)),
+                                 HDF5_DAY.strftime("%Y%m%d"), h) for h in range(24)]
+    with tempfile.NamedTemporaryFile("w", suffix=".txt") as listing:
+        listing.writelines(hours)
+        listing.flush()
+        subprocess.run([compare.PY, os.path.join(HERE, "..", "tests", "hdf5", "make_hour.py"),
+                        HDF5_SAMPLE, "--many", listing.name], check=True)
+
+
+def run(cmd, feed, cpus):
+    """cmd run on cpus with feed as its input: its wall time in seconds and its peak RSS in KiB
+    (from /usr/bin/time, whose own fork is small, unlike this process's, whose pages a child
+    counts until it execs)."""
+    mine = os.sched_getaffinity(0)
+    os.sched_setaffinity(0, cpus)  # for the child, which inherits it
+    with tempfile.NamedTemporaryFile("r") as rss:
+        try:
+            elapsed = compare.run_once(["/usr/bin/time", "-o", rss.name, "-f", "%M"] + cmd, feed)
+        finally:
+            os.sched_setaffinity(0, mine)
+        return elapsed, int(rss.read().split()[-1])
+
+
+def in_turns(contenders, runs, expected):
+    """Every round runs each contender once, in turn; each result written must equal expected.
+    Returns name -> times and name -> the peak RSS in KiB over the runs."""
+    times = {c.name: [] for c in contenders}
+    peak = dict.fromkeys(times, 0)
+    for _ in range(runs):
+        for c in contenders:
+            if c.result and os.path.exists(c.result):
+                os.remove(c.result)
+            elapsed, rss = run(c.cmd, c.feed, c.cpus)
+            if c.result and not compare.same_bytes(c.result, expected):
+                sys.exit("%s: the result differs from %s" % (c.name, expected))
+            times[c.name].append(elapsed)
+            peak[c.name] = max(peak[c.name], rss)
+    return times, peak
+
+
+def program_on(program, root, start, days, cpus, out):
+    os.makedirs(out, exist_ok=True)
+    return Contender("rw_period_mean", [program], compare.answers(start, days, root, out), cpus,
+                     os.path.join(out, compare.result_name(start, days)))
+
+
+def result_of(contender):
+    run(contender.cmd, contender.feed, contender.cpus)
+    return contender.result
+
+
+def compared(work, program, form, cpus, runs):
+    """The program on form against its other tool (or against itself on CPU 0), warm, in turns.
+    Returns the other's and the program's median in seconds and the program's peak RSS in KiB."""
+    tag = "%s-%d" % (form.name.replace(" ", "-"), len(cpus))
+    def program_in(out, cpus):
+        return program_on(program, form.root, form.start, form.days, cpus,
+                          os.path.join(work, out) + "/")
+    prog = program_in("out-" + tag, cpus)
+    if form.other_cmd:
+        other = Contender(form.other_name, form.other_cmd, b"", cpus, None)
+    else:
+        other = program_in("out-%s-one" % tag, {0})._replace(name=form.other_name)
+    in_turns([other, prog], 1, form.expected)  # fills the page cache
+    times, peak = in_turns([other, prog], runs, form.expected)
+    size = sum(os.stat(f).st_size for f in compare.archive_files(form.root))
+    print("\n%s, %d day%s, %.0f MB on disk; %d processor%s" %
+          (form.name, form.days, "s"[form.days == 1:], size / 1e6, len(cpus),
+           "s"[len(cpus) == 1:]))
+    for name in (other.name, prog.name):
+        print("  %-28s %s" % (name, compare.fmt(times[name])))
+    return (statistics.median(times[other.name]), statistics.median(times[prog.name]),
+            peak[prog.name])
+
+
+def summary(title, rows, work):
+    print("\nsummary (medians; %s); %s" % (title, compare.machine_line(work)))
+    print("  form             processors  other                          other ms  program ms  "
+          "program/other  target          peak RSS MB")
+    for form, cpus, target, (other, prog, rss) in rows:
+        met = "met" if prog / other <= target else "missed"
+        rss_mb = rss / 1024
+        rss_note = ("  (<= %d %s)" % (RSS_TARGET_MB, "met" if rss_mb <= RSS_TARGET_MB else
+                                       "missed")) if len(cpus) > 1 else ""
+        print("  %-15s  %10d  %-28s  %9.0f  %10.0f  %13.3f  <= %.2f %-6s  %11.1f%s" %
+              (form.name, len(cpus), form.other_name, compare.ms(other), compare.ms(prog),
+               prog / other, target, met, rss_mb, rss_note))
 
 
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("program")
     ap.add_argument("--runs", type=int, default=3)
-    ap.add_argument("--work", help="keep the archives here (default: a temporary directory)")
+    ap.add_argument("--work", help="keep the forms here (default: a temporary directory)")
     a = ap.parse_args()
     program = os.path.abspath(a.program)
     work = a.work or tempfile.mkdtemp(prefix="rwpm-bench-")
     os.makedirs(work, exist_ok=True)
+    everyone = os.sched_getaffinity(0)
     try:
-        plain, plain_out = compare.archive(work, START, DAYS, 0)
-        forms = {
-            "gz": os.path.join(work, "gz31") + "/",
-            "bz2": os.path.join(work, "bz231") + "/",
-            "tar.gz": os.path.join(work, "targz31") + "/",
-        }
-        pack_hours(plain, forms["gz"], "gzip", ".gz")
-        pack_hours(plain, forms["bz2"], "bzip2", ".bz2")
-        pack_months(plain, forms["tar.gz"])
+        plain31, out31 = compare.archive(work, START, DAYS, 0)
+        year = os.path.join(work, "year366")
+        plain366, out366 = compare.archive(year, YEAR_START, YEAR_DAYS, 0)
+        gz = made_once(os.path.join(work, "gz31") + "/", pack_hours(plain31, "gzip", ".gz"))
+        bz2 = made_once(os.path.join(work, "bz231") + "/", pack_hours(plain31, "bzip2", ".bz2"))
+        tars = made_once(os.path.join(year, "targz366") + "/", pack_months(plain366))
+        hdf5 = made_once(os.path.join(work, "hdf5day") + "/", make_hdf5_day)
 
-        os.sched_setaffinity(0, {0})  # one core for everything from here on, children included
+        month_archives = compare.archive_files(tars)
+        expected31 = result_of(program_on(program, plain31, START, DAYS, everyone, out31))
+        gz_form = Form("hourly .gz", gz, START, DAYS, expected31, "zcat",
+                       ["zcat"] + compare.archive_files(gz))
+        bz2_form = Form("hourly .bz2", bz2, START, DAYS, expected31, "bzcat",
+                        ["bzcat"] + compare.archive_files(bz2))
+        tar_form = Form("monthly tar.gz", tars, YEAR_START, YEAR_DAYS,
+                        result_of(program_on(program, plain366, YEAR_START, YEAR_DAYS, everyone,
+                                             out366)),
+                        "tar -xzOf (%d archives)" % len(month_archives),
+                        ["sh", "-c", 'for a; do tar -xzOf "$a"; done', "sh"] + month_archives)
+        hdf5_form = Form("HDF5", hdf5, HDF5_DAY, 1, os.path.join(work, "hdf5-one.asc"),
+                         "rw_period_mean on CPU 0", None)
+        shutil.copyfile(result_of(program_on(program, hdf5, HDF5_DAY, 1, {0},
+                                             os.path.join(work, "out-hdf5-ref") + "/")),
+                        hdf5_form.expected)
+
         print("\n" + compare.machine_line(work))
-        print("warm page cache, one core (CPU 0); %d runs each, in turns" % a.runs)
-        compare.run_once([program], compare.answers(START, DAYS, plain, plain_out))
-        expected = os.path.join(plain_out, compare.result_name(START, DAYS))
-
-        gz = compare.archive_files(forms["gz"])
-        bz2 = compare.archive_files(forms["bz2"])
-        tars = compare.archive_files(forms["tar.gz"])
-        contenders = [
-            ("hourly .gz", forms["gz"], ["zcat"] + gz, "zcat"),
-            ("monthly tar.gz", forms["tar.gz"],
-             ["sh", "-c", 'for a; do tar -xzOf "$a"; done', "sh"] + tars, "tar -xzOf"),
-            (".bz2", forms["bz2"], ["bzcat"] + bz2, "bzcat"),
+        print("warm page cache; %d runs each, the program and the other in turns" % a.runs)
+        settings = [
+            ("all processors", [(gz_form, everyone, 0.1), (bz2_form, everyone, 0.15),
+                                (tar_form, everyone, 0.05), (hdf5_form, everyone, 0.3)]),
+            ("pinned: program and other tool alike", [(gz_form, {0}, 0.25), (bz2_form, {0}, 1.0),
+                                                      (tar_form, {0, 1}, 0.2)]),
         ]
-        rows = []
-        for name, root, other, other_name in contenders:
-            out = os.path.join(work, "out-" + name.replace(" ", "-")) + "/"
-            os.makedirs(out, exist_ok=True)
-            prog, oth, times, rss = timed_form(program, name, root, other, out, expected, a.runs)
-            size = sum(os.stat(f).st_size for f in compare.archive_files(root))
-            print("\n%s: %.0f MB on disk" % (name, size / 1e6))
-            print("  %-15s %s" % (other_name, compare.fmt(times["other"])))
-            print("  %-15s %s" % ("rw_period_mean", compare.fmt(times["program"])))
-            rows.append((name, other_name, oth, prog, rss))
-
-        print("\nsummary (medians, one core)")
-        print("  form             other         other ms  program ms  program/other  peak RSS MB")
-        for name, other_name, oth, prog, rss in rows:
-            print("  %-15s  %-12s %9.0f  %10.0f  %13.2f  %11.1f" %
-                  (name, other_name, compare.ms(oth), compare.ms(prog), prog / oth, rss / 1024))
+        tables = []
+        for title, cases in settings:
+            rows = [(form, cpus, target, compared(work, program, form, cpus, a.runs))
+                    for form, cpus, target in cases]
+            tables.append((title, rows))
+        for title, rows in tables:
+            summary(title, rows, work)
     finally:
         if not a.work:
             shutil.rmtree(work, ignore_errors=True)
