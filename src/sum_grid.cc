@@ -21,6 +21,7 @@ void SumGrid::Clear() {
 
 uint16_t* SumGrid::BeginPass(uint16_t most) {
   open_most_ = 0;  // a pass begun and never ended counts in full: it is in pending_most_ already
+  if (pending_most_ > uint32_t{UINT16_MAX} - most) Tighten();
   if (pending_most_ > uint32_t{UINT16_MAX} - most) Fold();
   pending_most_ += most;
   open_most_ = most;
@@ -35,6 +36,16 @@ void SumGrid::EndPass(uint16_t most) {
 void SumGrid::Add(int x, int y, uint64_t value) {
   if (totals_.empty()) totals_.assign(kCells, 0);
   totals_[RowStart(y) + static_cast<size_t>(x - 1)] += value;
+}
+
+// A read of the counters costs a twentieth of a fold (no writes, no subtotals to touch) and
+// spares the subtotals' 3.2 MB. Above half the range the grid folds, rather than measuring again
+// at every pass.
+void SumGrid::Tighten() {
+  const uint16_t* __restrict pending = pending_.data();
+  uint16_t largest = 0;
+  for (size_t i = 0; i < kCells; ++i) largest = largest > pending[i] ? largest : pending[i];
+  if (largest <= UINT16_MAX / 2) pending_most_ = largest;
 }
 
 // One loop that reads, adds and zeroes, rather than an addition and a fill: one sweep of memory.

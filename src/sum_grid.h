@@ -14,7 +14,9 @@ namespace rwpm {
 /// those into 64-bit totals before another fold could overflow them: a fold every 16 files
 /// through 64-bit totals would take a tenth of a run's time. Each pass says how much it may add and
 /// then how much it added at most (BeginPass, EndPass), so with real files, whose values stay far
-/// below their maximum, the counters run for many passes between folds. The 64-bit totals take
+/// below their maximum, the counters run for many passes between folds; and before a fold the
+/// counters are measured, as a cell's total stays far below the sum of every pass's largest value:
+/// real sums of a month, even of a year, never fold. The 64-bit totals take
 /// memory only once a fold needs them: a run reads its result row by row from the narrower levels
 /// (RowTotals), which spares it 6.5 MB of memory to clear and to map; the 32-bit subtotals take
 /// memory at the first fold, so that a grid of a single hour is its 1.6 MB of counters.
@@ -51,6 +53,8 @@ class SumGrid {
   void EndPass(uint16_t most);
 
  private:
+  /// Lowers the counters' bound to the largest of them while that is at most half their range.
+  void Tighten();
   /// Adds the pending counters into the subtotals and zeroes them.
   void Fold();
   /// Adds the subtotals into the totals and zeroes them.

@@ -17,9 +17,9 @@ namespace {
 // More threads than this gain little and cost each its readers' memory.
 constexpr int kMostWorkers = 8;
 constexpr size_t kKiB = 1024;
-// What walking ahead may hold beyond what a run holds on its own (12.5 MB: the program, its sums
+// What walking ahead may hold beyond what a run holds on its own (9.5 MB: the program, its sums
 // and its own readers), so that a run stays within 32 MB on any number of processors.
-constexpr size_t kAheadMemory = 18944 * kKiB;
+constexpr size_t kAheadMemory = 21 * 1024 * kKiB;
 
 // What a thread keeps of the readers of a store from hour to hour, as measured with the real
 // files: the RW buffer (1.6 MB), the decompressors' buffers and states, an HDF5 hour's words
@@ -27,15 +27,15 @@ constexpr size_t kAheadMemory = 18944 * kKiB;
 size_t ReadersMemory(HourStore store) {
   switch (store) {
     case HourStore::kGzipFile:
-      return 2304 * kKiB;
-    case HourStore::kBzip2File:
-      return 5632 * kKiB;
-    case HourStore::kMonthArchive:
       return 2048 * kKiB;
-    case HourStore::kHdf5File:
-      return 4608 * kKiB;
-    case HourStore::kDayArchive:
+    case HourStore::kBzip2File:
       return 5120 * kKiB;
+    case HourStore::kMonthArchive:
+      return 1792 * kKiB;
+    case HourStore::kHdf5File:
+      return 4352 * kKiB;
+    case HourStore::kDayArchive:
+      return 4864 * kKiB;
     case HourStore::kNone:
     case HourStore::kPlainFile:
       break;
@@ -43,16 +43,17 @@ size_t ReadersMemory(HourStore store) {
   return 0;
 }
 
-// What the threads share: the map between the grids of HDF5 hours (3.2 MB).
+// What the threads share: for HDF5 hours the map between the grids (3.2 MB) and the library's
+// own state.
 size_t SharedMemory(HourStore store) {
   const bool hdf5 = store == HourStore::kHdf5File || store == HourStore::kDayArchive;
-  return hdf5 ? SumGrid::kCells * sizeof(uint32_t) : 0;
+  return hdf5 ? 6 * 1024 * kKiB : 0;
 }
 
-// The sums of a segment: the counters of one hour, and for a segment of many hours the 32-bit
-// subtotals that its folds need.
-constexpr size_t kHourSums = SumGrid::kCells * sizeof(uint16_t);
-constexpr size_t kFoldedSums = SumGrid::kCells * (sizeof(uint16_t) + sizeof(uint32_t));
+// The sums of a segment, an hour's or a month's: its 16-bit counters, as real sums of a segment
+// never fold (SumGrid). Data whose cells sum to more than 3276.7 mm in a month make a month's sums
+// fold, which takes another 3.2 MB a thread.
+constexpr size_t kSums = SumGrid::kCells * sizeof(uint16_t);
 
 // The segments of a period, and the most that a thread walking them ahead holds.
 struct WalkPlan {
@@ -116,17 +117,17 @@ WalkPlan PlanSegments(const std::string& Pfad, const std::vector<WalkDay>& days)
         if (same_month) {
           segments.back().last = first + 24;
         } else {
-          segments.push_back(WalkSegment{first, first + 24, false, kFoldedSums});
+          segments.push_back(WalkSegment{first, first + 24, false, kSums});
         }
         break;
       case HourStore::kDayArchive:
-        segments.push_back(WalkSegment{first, first + 24, false, kFoldedSums});
+        segments.push_back(WalkSegment{first, first + 24, false, kSums});
         break;
       case HourStore::kGzipFile:
       case HourStore::kBzip2File:
       case HourStore::kHdf5File:
         for (size_t h = first; h < first + 24; ++h) {
-          segments.push_back(WalkSegment{h, h + 1, false, kHourSums});
+          segments.push_back(WalkSegment{h, h + 1, false, kSums});
         }
         break;
     }
