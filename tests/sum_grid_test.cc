@@ -101,6 +101,24 @@ TEST(SumGrid, SubtotalsWidenBeforeTheyOverflow) {
   EXPECT_EQ(TotalAt(*Summe, 2, 1), 0u);
 }
 
+// Passes that may add the most of a binary file but add far less: the counters are measured
+// rather than folded while they stay below half their range, and folded once they pass it.
+TEST(SumGrid, CountersMeasuredBeforeTheyFold) {
+  auto Summe = std::make_unique<SumGrid>();
+  const auto value = [](size_t cell) { return static_cast<uint16_t>(300 + cell % 7 * 100); };
+  for (int pass = 1; pass <= 120; ++pass) {
+    uint16_t* counters = Summe->BeginPass();  // never ended: counts with 4095
+    for (size_t i = 0; i < SumGrid::kCells; ++i) {
+      counters[i] = static_cast<uint16_t>(counters[i] + value(i));
+    }
+    if (pass % 40 != 0) continue;
+    const std::vector<uint64_t> totals = AllTotals(*Summe);
+    for (size_t i = 0; i < SumGrid::kCells; ++i) {
+      ASSERT_EQ(totals[i], uint64_t{value(i)} * static_cast<uint64_t>(pass)) << "cell " << i;
+    }
+  }
+}
+
 // A grid added into another brings every level it holds, its counters, subtotals and totals, and
 // the sum goes on exact through the folds that come after.
 TEST(SumGrid, AddGridBringsEveryLevel) {
