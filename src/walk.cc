@@ -55,12 +55,11 @@ size_t SharedMemory(HourStore store) {
 // fold, which takes another 3.2 MB a thread.
 constexpr size_t kSums = SumGrid::kCells * sizeof(uint16_t);
 
-// The segments of a period, and the most that a thread walking them ahead holds.
+// The segments of a period, and what the threads walking them ahead hold besides their sums.
 struct WalkPlan {
   std::vector<WalkSegment> segments;
   size_t readers = 0;  // of the dearest store
   size_t shared = 0;   // of all threads
-  size_t sums = 0;     // of the dearest segment
 };
 
 class ConsoleLines final : public HourLines {
@@ -110,28 +109,27 @@ WalkPlan PlanSegments(const std::string& Pfad, const std::vector<WalkDay>& days)
         if (!segments.empty() && segments.back().on_main) {
           segments.back().last = first + 24;
         } else {
-          segments.push_back(WalkSegment{first, first + 24, true, 0});
+          segments.push_back(WalkSegment{first, first + 24, true});
         }
         break;
       case HourStore::kMonthArchive:
         if (same_month) {
           segments.back().last = first + 24;
         } else {
-          segments.push_back(WalkSegment{first, first + 24, false, kSums});
+          segments.push_back(WalkSegment{first, first + 24, false});
         }
         break;
       case HourStore::kDayArchive:
-        segments.push_back(WalkSegment{first, first + 24, false, kSums});
+        segments.push_back(WalkSegment{first, first + 24, false});
         break;
       case HourStore::kGzipFile:
       case HourStore::kBzip2File:
       case HourStore::kHdf5File:
         for (size_t h = first; h < first + 24; ++h) {
-          segments.push_back(WalkSegment{h, h + 1, false, kSums});
+          segments.push_back(WalkSegment{h, h + 1, false});
         }
         break;
     }
-    if (!segments.back().on_main) plan.sums = std::max(plan.sums, segments.back().cost);
   }
   return plan;
 }
@@ -158,10 +156,10 @@ void RunWalk(RunData& run, Console& con, int workers) {
   // As many threads as memory allows, each with its readers and a segment's sums; what is left
   // holds the segments walked and not yet replayed.
   const size_t own = kAheadMemory - plan.shared;
-  const auto fit = static_cast<int>(std::max<size_t>(1, own / (plan.readers + plan.sums)));
+  const auto fit = static_cast<int>(std::max<size_t>(1, own / (plan.readers + kSums)));
   workers = std::min({workers, kMostWorkers, fit});
-  const size_t budget = own - std::min(own, plan.readers * static_cast<size_t>(workers));
-  WalkAhead walk_ahead(run.Pfad, days, segments, workers, budget, maps);
+  const size_t left = own - std::min(own, plan.readers * static_cast<size_t>(workers));
+  WalkAhead walk_ahead(run.Pfad, days, segments, workers, left / kSums, maps);
   for (size_t i = 0; i < segments.size(); ++i) {
     if (segments[i].on_main) {
       WalkHours(run.Pfad, days, segments[i].first, segments[i].last, hours, run.Summe, lines);

@@ -32,12 +32,12 @@ class WalkAhead::Log final : public HourLines {
 };
 
 WalkAhead::WalkAhead(const std::string& Pfad, const std::vector<WalkDay>& days,
-                     const std::vector<WalkSegment>& segments, int workers, size_t budget,
-                     SharedGridMaps& maps)
+                     const std::vector<WalkSegment>& segments, int workers,
+                     size_t most_ahead, SharedGridMaps& maps)
     : Pfad_(Pfad),
       days_(days),
       segments_(segments),
-      budget_(budget),
+      most_ahead_(std::max<size_t>(1, most_ahead)),
       maps_(maps),
       walked_(segments.size()) {
   for (int t = 0; t < workers; ++t) {
@@ -68,13 +68,13 @@ void WalkAhead::Work() {
     if (stop_ || next_ == segments_.size()) return;
     const size_t i = next_;
     // Nothing is replayed yet that was taken after the one the run's thread waits for, so the
-    // budget never holds that one back.
-    if (taken_cost_ > 0 && taken_cost_ + segments_[i].cost > budget_) {
+    // limit never holds that one back.
+    if (taken_ == most_ahead_) {
       changed_.wait(lock);
       continue;
     }
     ++next_;
-    taken_cost_ += segments_[i].cost;
+    ++taken_;
     std::unique_ptr<SumGrid> Summe;
     if (!spare_.empty()) {
       Summe = std::move(spare_.back());
@@ -120,12 +120,11 @@ void WalkAhead::Replay(size_t i, HourLookup& hours, SumGrid& Summe, HourLines& l
   // Given back once told and added, so that the threads go on only as far as memory allows.
   struct GiveBack {
     WalkAhead& ahead;
-    size_t cost;
     std::unique_ptr<SumGrid>& Summe;
     ~GiveBack() {
       {
         const std::lock_guard<std::mutex> lock(ahead.mutex_);
-        ahead.taken_cost_ -= cost;
+        --ahead.taken_;
         try {
           if (Summe) ahead.spare_.push_back(std::move(Summe));
         } catch (const std::bad_alloc&) {
@@ -134,7 +133,7 @@ void WalkAhead::Replay(size_t i, HourLookup& hours, SumGrid& Summe, HourLines& l
       }
       ahead.changed_.notify_all();
     }
-  } give_back{*this, segments_[i].cost, walked.Summe};
+  } give_back{*this, walked.Summe};
   if (walked.failure && IsLackOfMemory(walked.failure)) {
     // Memory that a thread could not get, beside the others, need not fail the run: the segment
     // is walked here instead, as it would be without threads.

@@ -23,17 +23,15 @@ namespace rwpm {
 struct WalkSegment {
   size_t first = 0, last = 0;  // hours, counted from hour 0 of the period's first day
   bool on_main = false;        // walked by the run's own thread when its turn comes
-  size_t cost = 0;             // the memory its sums hold while walked ahead, in bytes
 };
 
 class WalkAhead {
  public:
   /// Starts up to `workers` threads, which take the segments not on main in order, as long as
-  /// the segments taken and not yet replayed cost at most `budget` bytes (a segment that costs
-  /// more is taken alone). No thread when none can be started: Replay then walks each segment
-  /// itself.
+  /// at most `most_ahead` (at least one) are taken and not yet replayed, each holding its sums.
+  /// No thread when none can be started: Replay then walks each segment itself.
   WalkAhead(const std::string& Pfad, const std::vector<WalkDay>& days,
-            const std::vector<WalkSegment>& segments, int workers, size_t budget,
+            const std::vector<WalkSegment>& segments, int workers, size_t most_ahead,
             SharedGridMaps& maps);
   /// Stops the threads before their next hour and waits for them.
   ~WalkAhead();
@@ -61,14 +59,14 @@ class WalkAhead {
   const std::string& Pfad_;
   const std::vector<WalkDay>& days_;
   const std::vector<WalkSegment>& segments_;
-  const size_t budget_;
+  const size_t most_ahead_;
   SharedGridMaps& maps_;
 
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<Walked> walked_;  // by segment
   size_t next_ = 0;             // the segment a thread takes next
-  size_t taken_cost_ = 0;       // of the segments taken and not replayed
+  size_t taken_ = 0;            // segments taken and not replayed
   // Sums given back by Replay, for the next segments: memory that the threads take again rather
   // than the allocator's, which keeps what a thread frees for that thread.
   std::vector<std::unique_ptr<SumGrid>> spare_;
