@@ -86,6 +86,18 @@ std::string Lines(const std::vector<std::string>& lines) {
   return text;
 }
 
+// A run that ended normally: nothing on standard error, the walk's `lines`, the announcement of
+// `result`, which holds `expected`.
+void ExpectResult(const Outcome& r, const std::vector<std::string>& lines,
+                  const std::string& result, const std::string& expected) {
+  EXPECT_EQ(r.status, "0\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find(" \r\n" + Lines(lines) + "Ausgabe Mittel: " + result + "\r\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_TRUE(test::ReadFile(result) == expected);
+}
+
 // A day of climatology hours made from the sample, each hour scaled by a factor of its own, in
 // each form: the monthly archive (.tar.gz and .tar), the month's folder (plain, .gz, .bz2) and a
 // flat folder of .gz files.
@@ -125,16 +137,10 @@ TEST(RadklimPeriod, EveryFormGivesTheModelsResult) {
     test::Shell("rm -rf " + Quoted(R) + " " + Quoted(out) + " && mkdir -p " + Quoted(out));
     test::Shell("S=" + Quoted(S) + " R=" + Quoted(R.substr(0, R.size() - 1)) + " sh -c " +
                 Quoted("set -e; " + c.command));
-    const Outcome r = RunOver(dir.path(), 1, 2, R, out);
-    EXPECT_EQ(r.status, "0\n");
-    EXPECT_EQ(r.err, "");
     std::vector<std::string> lines;
     for (int h = 0; h < 24; ++h) lines.push_back(c.line(h));
-    const std::string result = out + "Mittel_20251201_20251202.asc";
-    EXPECT_NE(r.out.find(" \r\n" + Lines(lines) + "Ausgabe Mittel: " + result + "\r\n"),
-              std::string::npos)
-        << r.out;
-    EXPECT_TRUE(test::ReadFile(result) == expected);
+    ExpectResult(RunOver(dir.path(), 1, 2, R, out), lines, out + "Mittel_20251201_20251202.asc",
+                 expected);
   }
 }
 
@@ -181,14 +187,8 @@ TEST(RadklimPeriod, FromClimatologyHoursIntoHdf5Hours) {
   test::RunModel(python, "make_hour.py", {kHdf5Sample, "--many", dir.path() + "hours"});
   const std::string expected = ModelResult(python, dir.path(), 2, counted);
 
-  const Outcome r = RunOver(dir.path(), 1, 3, root, out);
-  EXPECT_EQ(r.status, "0\n");
-  EXPECT_EQ(r.err, "");
-  const std::string result = out + "Mittel_20251201_20251203.asc";
-  EXPECT_NE(r.out.find(" \r\n" + Lines(lines) + "Ausgabe Mittel: " + result + "\r\n"),
-            std::string::npos)
-      << r.out;
-  EXPECT_TRUE(test::ReadFile(result) == expected);
+  ExpectResult(RunOver(dir.path(), 1, 3, root, out), lines, out + "Mittel_20251201_20251203.asc",
+               expected);
 }
 
 // A header that names a grid the program can't place, or a climatology hour cut short, fails the

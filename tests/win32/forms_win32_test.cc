@@ -56,16 +56,35 @@ Walked RunOver(const std::string& root, int y, int m, int d, int hours) {
   return run;
 }
 
+// A form of a day's hours under base/<form>/, and the line of each hour (0 to 23) under its root.
+struct Form {
+  const char* form;
+  std::function<std::string(const std::string&, int)> line;  // of the root and an hour
+};
+
+// Each form's run over the day of the given date: its lines, and the result `expected`.
+void ExpectEveryForm(const std::string& base, int y, int m, int d, const std::vector<Form>& forms,
+                     const std::string& expected) {
+  for (const Form& c : forms) {
+    SCOPED_TRACE(c.form);
+    const std::string root = base + c.form + "/";
+    const Walked run = RunOver(root, y, m, d, 24);
+    std::vector<std::string> lines;
+    for (int h = 0; h < 24; ++h) lines.push_back(c.line(root, h));
+    ASSERT_GE(run.lines.size(), 24u);
+    EXPECT_EQ(std::vector<std::string>(run.lines.begin(), run.lines.begin() + 24), lines);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_TRUE(run.result == expected);
+  }
+}
+
 TEST(WindowsForms, TheRealDayInEveryFormGivesThePlainTreesResult) {
   const std::string base = kForms + "realday/";
   const Walked plain = RunOver(base + "plain/", 2022, 10, 18, 24);
   ASSERT_EQ(plain.exit_status, 0);
   ASSERT_FALSE(plain.result.empty());
   auto name = [](int h) { return "raa01-rw_10000-221018" + TwoDigits(h) + "50-dwd---bin"; };
-  const struct {
-    const char* form;
-    std::function<std::string(const std::string&, int)> line;  // of the root and an hour
-  } cases[] = {
+  const std::vector<Form> cases = {
       {"gz", [&](const std::string& r, int h) { return r + "2022\\10\\" + name(h) + ".gz"; }},
       {"bz2", [&](const std::string& r, int h) { return r + "2022\\10\\" + name(h) + ".bz2"; }},
       {"tar", [&](const std::string& r, int h) { return "/vsitar/" + r + "2022\\RW202210.tar/" + name(h); }},
@@ -77,17 +96,7 @@ TEST(WindowsForms, TheRealDayInEveryFormGivesThePlainTreesResult) {
        }},
       {"flat", [&](const std::string& r, int h) { return r + name(h) + ".gz"; }},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.form);
-    const std::string root = base + c.form + "/";
-    const Walked run = RunOver(root, 2022, 10, 18, 24);
-    std::vector<std::string> lines;
-    for (int h = 0; h < 24; ++h) lines.push_back(c.line(root, h));
-    ASSERT_GE(run.lines.size(), 24u);
-    EXPECT_EQ(std::vector<std::string>(run.lines.begin(), run.lines.begin() + 24), lines);
-    EXPECT_EQ(run.exit_status, 0);
-    EXPECT_TRUE(run.result == plain.result);
-  }
+  ExpectEveryForm(base, 2022, 10, 18, cases, plain.result);
 }
 
 TEST(WindowsForms, WhichFileCountsAndDamagedFiles) {
@@ -214,10 +223,7 @@ TEST(WindowsForms, ClimatologyHoursInEveryForm) {
   ASSERT_EQ(plain.exit_status, 0);
   ASSERT_FALSE(plain.result.empty());
   EXPECT_EQ(SumOfValues(plain.result), 90u * 690823);
-  const struct {
-    const char* form;
-    std::function<std::string(const std::string&, int)> line;
-  } cases[] = {
+  const std::vector<Form> cases = {
       {"plain", [&](const std::string& r, int h) { return r + "2025\\12\\" + name(h); }},
       {"mixed",
        [&](const std::string& r, int h) {
@@ -229,17 +235,7 @@ TEST(WindowsForms, ClimatologyHoursInEveryForm) {
        }},
       {"flat", [&](const std::string& r, int h) { return r + name(h) + ".gz"; }},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.form);
-    const std::string root = base + c.form + "/";
-    const Walked run = RunOver(root, 2025, 12, 1, 24);
-    std::vector<std::string> lines;
-    for (int h = 0; h < 24; ++h) lines.push_back(c.line(root, h));
-    ASSERT_GE(run.lines.size(), 24u);
-    EXPECT_EQ(std::vector<std::string>(run.lines.begin(), run.lines.begin() + 24), lines);
-    EXPECT_EQ(run.exit_status, 0);
-    EXPECT_TRUE(run.result == plain.result);
-  }
+  ExpectEveryForm(base, 2025, 12, 1, cases, plain.result);
   for (const char* grid : {"grid_1200x1100", "grid_460x460"}) {
     SCOPED_TRACE(grid);
     const std::string root = base + grid + "/";
