@@ -8,8 +8,8 @@ int ReportHours(const RunData& run, Diagnostics& diag) {
   if (run.Fehlend == 0) return 0;
   if (run.Gefunden == 0) {
     // Quoted, so that a trailing blank or a missing final separator shows.
-    diag.Line("keine RW-Datei des Zeitraums unter dem Daten-Pfad für RW-Dateien \"", Native{run.Pfad},
-              "\" gefunden; das Ergebnis enthält nur Nullen");
+    diag.Line("keine RW-Datei des Zeitraums unter dem Daten-Pfad für RW-Dateien \"",
+              Native{run.Pfad}, "\" gefunden; das Ergebnis enthält nur Nullen");
     return 2;
   }
   diag.Line(std::to_string(run.Gefunden), " von ",

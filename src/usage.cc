@@ -45,7 +45,8 @@ int PrintUsage(Console& con) {
     con.Line("  Start-Datum: Jahr, Monat, Tag");
     con.Line("  End-Datum:   Jahr, Monat, Tag (der End-Tag selbst zählt nicht mehr mit)");
     con.Line("  Daten-Pfad für RW-Dateien:     die Wurzel des Archivs, mit \"", s, "\" am Ende");
-    con.Line("  Daten-Pfad für Ergebnis-Datei: der Ordner des Ergebnisses, mit \"", s, "\" am Ende");
+    con.Line("  Daten-Pfad für Ergebnis-Datei: der Ordner des Ergebnisses, mit \"", s,
+             "\" am Ende");
     con.Line("");
     con.Line("Je Stunde zählt die erste vorhandene Form unter der Wurzel:");
     con.Line("  <JJJJ>", s, "<MM>", s, "raa01-rw_10000-<JJMMTThhmm>-dwd---bin, auch .gz, .bz2");

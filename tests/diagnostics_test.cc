@@ -45,7 +45,9 @@ void Make(Archive archive, const std::string& root) {
       WriteFile(month + kHour2, test::RealRwFile(kHour2));
       break;
     case Archive::kWholeDay:
-      for (int hour = 0; hour < 24; ++hour) WriteFile(month + DayHour(hour), test::RealRwFile(kHour1));
+      for (int hour = 0; hour < 24; ++hour) {
+        WriteFile(month + DayHour(hour), test::RealRwFile(kHour1));
+      }
       break;
     case Archive::kShortHour:
       WriteFile(month + kHour1, test::RealRwFile(kHour1).substr(0, 100000));
@@ -146,7 +148,6 @@ TEST(Diagnostics, FailureNamesTheFileWithTheSystemsReason) {
 
 // The dialogue's failures concern no file: standard error stays empty.
 TEST(Diagnostics, DialogueFailureSaysNothingMore) {
-  test::TempDir dir;
   const auto r = test::RunProgram("x\n");
   EXPECT_TRUE(test::EndsWith(r.out, ": EInOutError: Ungültige numerische Eingabe\r\n")) << r.out;
   EXPECT_EQ(r.exit_status, 1);
