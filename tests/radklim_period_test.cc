@@ -192,8 +192,8 @@ TEST(RadklimPeriod, FromClimatologyHoursIntoHdf5Hours) {
 }
 
 // A header that names a grid the program can't place, or a climatology hour cut short, fails the
-// run after the hour's line: one failure line, status 1, nothing on standard error, the older
-// result intact.
+// run after the hour's line: one failure line, status 1, the older result intact, and on standard
+// error one line with the file and the reason.
 TEST(RadklimPeriod, HoursThatCannotBePlacedFailTheRun) {
   test::TempDir dir;
   const std::string root = dir.path() + "rw/", month = root + "2025/12/", out = dir.path() + "out/";
@@ -205,16 +205,20 @@ TEST(RadklimPeriod, HoursThatCannotBePlacedFailTheRun) {
     return sample.substr(0, gp) + token + sample.substr(gp + std::strlen(token));
   };
   const std::string other_grid = "EInOutError: E/A-Fehler 134";
+  const std::string other_reason =
+      "eine RW-Datei, deren Kopf ein Gitter nennt, das sich nicht auf das RW-Gitter legen lässt";
   const struct {
     const char* what;
     std::string bytes;
     bool in_archive;
-    std::string failure;
+    std::string failure, reason;
   } cases[] = {
-      {"1200 x 1100", regridded("GP1200x1100"), false, other_grid},
-      {"460 x 460, in the monthly archive", regridded("GP 460x 460"), true, other_grid},
+      {"1200 x 1100", regridded("GP1200x1100"), false, other_grid, other_reason},
+      {"460 x 460, in the monthly archive", regridded("GP 460x 460"), true, other_grid,
+       other_reason},
       {"cut short", sample.substr(0, sample.size() - 1000), false,
-       "EInOutError: Versuch hinter dem Dateiende zu lesen"},
+       "EInOutError: Versuch hinter dem Dateiende zu lesen",
+       "die Datei endet vor dem Ende ihrer Daten"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -225,18 +229,19 @@ TEST(RadklimPeriod, HoursThatCannotBePlacedFailTheRun) {
     const std::string hour2 = month + RadklimName(1, 2);
     test::WriteFile(hour1, sample);
     test::WriteFile(hour2, c.bytes);
+    std::string concerned = hour2;
     if (c.in_archive) {
-      const std::string archive = root + "2025/RW2017.002_202512.tar";
-      test::Shell("cd " + Quoted(month) + " && tar -cf " + Quoted(archive) + " * && rm *");
-      lines.push_back("/vsitar/" + archive + "/" + RadklimName(1, 1));
-      lines.push_back("/vsitar/" + archive + "/" + RadklimName(1, 2));
+      concerned = root + "2025/RW2017.002_202512.tar";
+      test::Shell("cd " + Quoted(month) + " && tar -cf " + Quoted(concerned) + " * && rm *");
+      lines.push_back("/vsitar/" + concerned + "/" + RadklimName(1, 1));
+      lines.push_back("/vsitar/" + concerned + "/" + RadklimName(1, 2));
     } else {
       lines.push_back(hour1);
       lines.push_back(hour2);
     }
     const Outcome r = RunOver(dir.path(), 1, 2, root, out);
     EXPECT_EQ(r.status, "1\n");
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, "rw_period_mean: " + concerned + ": " + c.reason + "\n");
     EXPECT_TRUE(test::EndsWith(r.out, " \r\n" + Lines(lines) + c.failure + "\r\n")) << r.out;
     EXPECT_EQ(test::ReadFile(result), "older");
     EXPECT_EQ(test::ListDirectory(out), std::vector<std::string>{"Mittel_20251201_20251202.asc"});

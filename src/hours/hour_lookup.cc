@@ -177,12 +177,15 @@ std::optional<FoundHour> HourLookup::Find(const HourPlace& place, const std::str
 }
 
 void HourLookup::Add(const FoundHour& hour, SumGrid& Summe) {
-  IoCheck(hour.failure);
-  if (hour.archive != nullptr) {
-    hour.archive->AddFound(readers_, Summe, hour.end);
-  } else {
-    AddHourFile(hour.path, readers_, Summe, hour.end);
-  }
+  // The file that a failure concerns is the hour's, or the archive that holds it.
+  ConcerningFile(hour.archive != nullptr ? hour.archive->path() : hour.path, [&] {
+    IoCheck(hour.failure);
+    if (hour.archive != nullptr) {
+      hour.archive->AddFound(readers_, Summe, hour.end);
+    } else {
+      AddHourFile(hour.path, readers_, Summe, hour.end);
+    }
+  });
 }
 
 }  // namespace rwpm

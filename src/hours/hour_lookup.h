@@ -79,7 +79,7 @@ class HourLookup {
   std::optional<FoundHour> Find(const HourPlace& place, const std::string& name);
 
   /// Adds the hour that Find gave into Summe. Raises what AddHourFile raises, or the failure
-  /// that Find met.
+  /// that Find met, naming the hour's file or its archive.
   void Add(const FoundHour& hour, SumGrid& Summe);
 
  private:
