@@ -274,10 +274,12 @@ bool Named(const Syscall& c, const std::vector<std::string>& names) {
   return false;
 }
 
-// The descriptor of call `i` was written through since it was opened.
+// The descriptor of call `i` was written through since it was opened. A close in between means
+// that it is another descriptor of that number now, which may have been opened untraced (dup).
 bool WrittenThrough(const Calls& calls, size_t i) {
   for (size_t j = i; j-- > 0;) {
     if (calls[j].result == calls[i].fd && !calls[j].result_path.empty()) return false;
+    if (calls[j].name == "close" && calls[j].fd == calls[i].fd) return false;
     if (calls[j].name == "write" && calls[j].fd == calls[i].fd) return true;
   }
   return false;
