@@ -840,6 +840,17 @@ bool FlushesResult(const Scene& s, const Tracee& t) {
          InDir(t.FdPath(static_cast<int>(t.args[0])), s.out_dir);
 }
 
+// The calls that change files, names or locks: a kill before any other call leaves what a kill
+// before the next of these leaves.
+bool ChangesFiles(long number) {
+  for (const long n : {SYS_fsync, SYS_fdatasync, SYS_openat, SYS_linkat, SYS_renameat2,
+                       SYS_renameat, SYS_rename, SYS_unlinkat, SYS_unlink, SYS_close, SYS_flock,
+                       SYS_fcntl, SYS_exit_group}) {
+    if (number == n) return true;
+  }
+  return false;
+}
+
 // What a directory holds after a kill: the older .asc or the new one, each whole, the .prj's
 // one text where it is there (a new .asc only with it), and nothing else but temporary files.
 void ExpectOneResult(const Scene& s, const std::string& prj) {
@@ -859,8 +870,8 @@ void ExpectOneResult(const Scene& s, const std::string& prj) {
   EXPECT_TRUE(has_prj || !is_new) << "a new result without its .prj";
 }
 
-// SIGKILL at the entry of each system call from the flush of the first result file to the
-// program's end, with and without an older .prj, each kill followed by a run in the same
+// SIGKILL at the entry of each call that changes files, from the flush of the first result file
+// to the program's end, with and without an older .prj, each kill followed by a run in the same
 // directory: that run leaves the new pair and no temporary file.
 TEST(KilledCommit, LeavesOneResultAndTheNextRunRemovesTheRest) {
   for (const bool older_prj : {false, true}) {
@@ -874,16 +885,19 @@ TEST(KilledCommit, LeavesOneResultAndTheNextRunRemovesTheRest) {
       if (older_prj) WriteFile(s.out_dir + s.PrjName(), prj);
     };
     reset();
+    test::ProgramOptions to_the_end;  // the last run is not killed
+    to_the_end.traced = true;
     int steps = 0;
     for (bool finished = false; !finished; ++steps) {
       SCOPED_TRACE("killed at call " + std::to_string(steps) + " of the commit");
       int calls = -1;
-      const auto t = test::RunProgramTraced(s.Input(), [&](Tracee& t) {
+      const auto hook = [&](Tracee& t) {
         if (calls < 0 && !FlushesResult(s, t)) return TraceAction::kContinue;
-        if (++calls < steps) return TraceAction::kContinue;
+        if (!ChangesFiles(t.number) || ++calls < steps) return TraceAction::kContinue;
         kill(t.pid, SIGKILL);
         return TraceAction::kDetach;
-      });
+      };
+      const auto t = test::RunProgramTraced(s.Input(), hook, to_the_end);
       if (!t.refused.empty()) GTEST_SKIP() << "cannot trace the program: " << t.refused;
       ASSERT_GE(calls, 0) << "the program flushed no result file";
       finished = !t.detached;
