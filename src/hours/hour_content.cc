@@ -10,22 +10,12 @@ namespace rwpm {
 
 namespace {
 
-// Reads `in` to its end into the RW file's buffer, over pages the RW file already touched, so
-// that a decompressor makes the checks it makes only there (a CRC, a length, a stream's end)
-// before the hour counts. Returns 0 or the code of the failed read.
-int32_t ReadToEnd(ByteSource& in, RwFileBuffer& buffer) {
-  size_t got = 0;
-  do {
-    if (const int32_t code = in.Read(buffer.data(), kDataBytes, got)) return code;
-  } while (got == kDataBytes);
-  return 0;
-}
-
 // The RW file that the decompressor `in` gives. Its cells are in Summe before the stream's last
 // checks are made, but a failed check raises here, so the run fails before a result is written.
+// What follows the RW file is read into the pages of the buffer that the RW file touched.
 void AddCompressedRwFile(ByteSource& in, SumGrid& Summe, RwFileBuffer& buffer) {
   AddRwFile(in, Summe, buffer);
-  IoCheck(ReadToEnd(in, buffer));
+  IoCheck(ReadToEnd(in, buffer.data(), kDataBytes));
 }
 
 }  // namespace
