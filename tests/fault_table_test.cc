@@ -274,10 +274,12 @@ bool Named(const Syscall& c, const std::vector<std::string>& names) {
   return false;
 }
 
-// The descriptor of call `i` was written through since it was opened.
+// The descriptor of call `i` was written through since it was opened. A close in between means
+// that it is another descriptor of that number now, which may have been opened untraced (dup).
 bool WrittenThrough(const Calls& calls, size_t i) {
   for (size_t j = i; j-- > 0;) {
     if (calls[j].result == calls[i].fd && !calls[j].result_path.empty()) return false;
+    if (calls[j].name == "close" && calls[j].fd == calls[i].fd) return false;
     if (calls[j].name == "write" && calls[j].fd == calls[i].fd) return true;
   }
   return false;
@@ -823,6 +825,135 @@ std::vector<Row> ThreadRows() {
   };
 }
 INSTANTIATE_TEST_SUITE_P(Threads, FaultTable, testing::ValuesIn(ThreadRows()), RowName);
+
+// --- SIGKILL in the commit -----------------------------------------------------------------
+
+bool IsTempName(const std::string& name) {
+  const std::string prefix = ".rw_period_mean-", suffix = ".tmp";
+  return name.size() == prefix.size() + 8 + suffix.size() && name.rfind(prefix, 0) == 0 &&
+         EndsWith(name, suffix);
+}
+
+// True at the entry of the first flush of a result file: the commit begins.
+bool FlushesResult(const Scene& s, const Tracee& t) {
+  return (t.number == SYS_fsync || t.number == SYS_fdatasync) &&
+         InDir(t.FdPath(static_cast<int>(t.args[0])), s.out_dir);
+}
+
+// The calls that change files, names or locks: a kill before any other call leaves what a kill
+// before the next of these leaves.
+bool ChangesFiles(long number) {
+  for (const long n : {SYS_fsync, SYS_fdatasync, SYS_openat, SYS_linkat, SYS_renameat2,
+                       SYS_renameat, SYS_rename, SYS_unlinkat, SYS_unlink, SYS_close, SYS_flock,
+                       SYS_fcntl, SYS_exit_group}) {
+    if (number == n) return true;
+  }
+  return false;
+}
+
+// What a directory holds after a kill: the older .asc or the new one, each whole, the .prj's
+// one text where it is there (a new .asc only with it), and nothing else but temporary files.
+void ExpectOneResult(const Scene& s, const std::string& prj) {
+  const DirState out = s.Out();
+  ASSERT_TRUE(out.result_is_file);
+  const bool is_new = out.result == s.normal_out.result;
+  EXPECT_TRUE(is_new || out.result == kOldContent) << "a mixed result";
+  bool has_prj = false;
+  for (const std::string& name : out.names) {
+    if (name == s.PrjName()) {
+      has_prj = true;
+      EXPECT_EQ(ReadFile(s.out_dir + name), prj);
+    } else if (name != s.Name()) {
+      EXPECT_TRUE(IsTempName(name)) << name;
+    }
+  }
+  EXPECT_TRUE(has_prj || !is_new) << "a new result without its .prj";
+}
+
+// SIGKILL at the entry of each call that changes files, from the flush of the first result file
+// to the program's end, with and without an older .prj, each kill followed by a run in the same
+// directory: that run leaves the new pair and no temporary file.
+TEST(KilledCommit, LeavesOneResultAndTheNextRunRemovesTheRest) {
+  for (const bool older_prj : {false, true}) {
+    SCOPED_TRACE(older_prj ? "older .prj" : "no older .prj");
+    Scene s;
+    const test::ProgramResult normal = test::RunProgram(s.Input());
+    const std::string prj = ReadFile(s.out_dir + s.PrjName());
+    s.KeepNormal(normal);
+    const auto reset = [&] {
+      s.ResetOut();
+      if (older_prj) WriteFile(s.out_dir + s.PrjName(), prj);
+    };
+    reset();
+    test::ProgramOptions to_the_end;  // the last run is not killed
+    to_the_end.traced = true;
+    int steps = 0;
+    for (bool finished = false; !finished; ++steps) {
+      SCOPED_TRACE("killed at call " + std::to_string(steps) + " of the commit");
+      int calls = -1;
+      const auto hook = [&](Tracee& t) {
+        if (calls < 0 && !FlushesResult(s, t)) return TraceAction::kContinue;
+        if (!ChangesFiles(t.number) || ++calls < steps) return TraceAction::kContinue;
+        kill(t.pid, SIGKILL);
+        return TraceAction::kDetach;
+      };
+      const auto t = test::RunProgramTraced(s.Input(), hook, to_the_end);
+      if (!t.refused.empty()) GTEST_SKIP() << "cannot trace the program: " << t.refused;
+      ASSERT_GE(calls, 0) << "the program flushed no result file";
+      finished = !t.detached;
+      if (finished) {
+        EXPECT_EQ(t.exit_status, 0) << t.out;
+      } else {
+        EXPECT_EQ(t.signal, SIGKILL);
+      }
+      ExpectOneResult(s, prj);
+      const auto again = test::RunProgram(s.Input());
+      EXPECT_EQ(again.exit_status, 0) << again.out;
+      EXPECT_EQ(s.Out().names, (Names{s.Name(), s.PrjName()}));
+      EXPECT_TRUE(s.Out().result == s.normal_out.result);
+      reset();
+      if (testing::Test::HasFailure()) return;
+    }
+    EXPECT_GT(steps, 8);
+  }
+}
+
+// A run that ends in the same directory while another is stopped between the two exchanges of
+// its commit (its new .prj in place, the older .prj and its new result under temporary names)
+// leaves that run's files, and that run then ends its commit as if alone.
+TEST(KilledCommit, ALiveRunsTemporaryFilesStay) {
+  Scene s;
+  const test::ProgramResult normal = test::RunProgram(s.Input());
+  const std::string prj = ReadFile(s.out_dir + s.PrjName());
+  s.KeepNormal(normal);
+  WriteFile(s.out_dir + s.PrjName(), prj);
+  Names seen_stopped, seen_after;
+  bool committing = false;
+  int renames = 0;
+  const auto t = test::RunProgramTraced(s.Input(), [&](Tracee& t) {
+    committing = committing || FlushesResult(s, t);
+    if (!committing || (t.number != SYS_renameat2 && t.number != SYS_renameat) || ++renames < 2) {
+      return TraceAction::kContinue;
+    }
+    seen_stopped = ListDirectory(s.out_dir);
+    const auto other = test::RunProgram(s.Input());
+    EXPECT_EQ(other.exit_status, 0) << other.out;
+    seen_after = ListDirectory(s.out_dir);
+    return TraceAction::kDetach;
+  });
+  if (!t.refused.empty()) GTEST_SKIP() << "cannot trace the program: " << t.refused;
+  ASSERT_TRUE(t.detached) << "the commit made fewer than two renames";
+  EXPECT_EQ(std::count_if(seen_stopped.begin(), seen_stopped.end(), IsTempName), 2);
+  // The other run's own files come and go; the stopped run's are still there.
+  for (const std::string& name : seen_stopped) {
+    EXPECT_TRUE(std::find(seen_after.begin(), seen_after.end(), name) != seen_after.end())
+        << name << " removed";
+  }
+  EXPECT_EQ(t.exit_status, 0) << t.out;
+  EXPECT_EQ(s.Out().names, (Names{s.Name(), s.PrjName()}));
+  EXPECT_TRUE(s.Out().result == s.normal_out.result);
+  EXPECT_EQ(ReadFile(s.out_dir + s.PrjName()), prj);
+}
 
 // The neighbour of the 260-character row: one character less is a complete result.
 TEST(FaultTableNeighbour, NameDateiOf259IsWritten) {
