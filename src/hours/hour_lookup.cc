@@ -93,7 +93,7 @@ MonthArchive& HourLookup::Archive(const std::string& path) {
   // are closed, and read again only if an hour asks for them once more.
   constexpr size_t kOpenArchives = 4;
   if (archives_.size() == kOpenArchives) archives_.erase(archives_.begin());
-  archives_.push_back(std::make_unique<MonthArchive>(path));
+  archives_.push_back(std::make_unique<MonthArchive>(path, seen_));
   return *archives_.back();
 }
 
