@@ -5,7 +5,7 @@ Both programs get the same answers for a period over the two real RW files of th
 the Windows one gets its paths as a Windows user types them (Z:\\... is wine's drive for /).
 The console lines must agree after the banner (whose date and time are the clock's): the Windows
 output decoded from CP1252 and its "\\" read as "/", the Linux output in de_DE.UTF-8. The result
-files must be byte-identical.
+files must be byte-identical, the diagnostics on standard error and the --help text alike.
 
 usage: windows-example.py LINUX_EXE WINDOWS_EXE LINUX_LOCALE_DIR WORK_DIR [WINE_PREFIX_COMMAND...]
 """
@@ -39,14 +39,27 @@ def win(path):
     return "Z:" + path.replace("/", "\\")
 
 
+linux_env = {"PATH": "/usr/bin:/bin", "LOCPATH": locale_dir, "LC_ALL": "de_DE.UTF-8", "TZ": "UTC"}
 linux = subprocess.run(
     [linux_exe], input=answers(archive + "/", work + "/out-linux/").encode(),
-    stdout=subprocess.PIPE, timeout=120,
-    env={"PATH": "/usr/bin:/bin", "LOCPATH": locale_dir, "LC_ALL": "de_DE.UTF-8", "TZ": "UTC"})
+    stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120, env=linux_env)
 windows = subprocess.run(
     wine + [windows_exe],
     input=answers(win(archive + "/"), win(work + "/out-windows/")).encode("cp1252"),
-    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=120)
+    stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+
+
+def own_lines(stderr, encoding):
+    """The program's diagnostics among what standard error holds (wine adds its own there)."""
+    text = stderr.decode(encoding).replace("\r\n", "\n")
+    return [line for line in text.split("\n") if line.startswith("rw_period_mean: ")]
+
+
+# The usage text, which is no run: the same text in the ANSI code page, "\\" for "/".
+linux_help = subprocess.run([linux_exe, "--help"], stdout=subprocess.PIPE, timeout=60,
+                            stdin=subprocess.DEVNULL, env=linux_env)
+windows_help = subprocess.run(wine + [windows_exe, "--help"], stdout=subprocess.PIPE,
+                              stdin=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
 
 linux_lines = linux.stdout.decode("utf-8").split("\r\n")[1:]
 windows_text = windows.stdout.decode("cp1252")
@@ -69,6 +82,16 @@ if linux_lines != windows_lines:
             break
     else:
         failures.append("Linux gave %d lines, Windows %d" % (len(linux_lines), len(windows_lines)))
+linux_err = own_lines(linux.stderr, "utf-8")
+windows_err = own_lines(windows.stderr, "cp1252")
+if linux_err != windows_err or len(linux_err) != 1:
+    failures.append("standard error differs:\n  Linux:   %r\n  Windows: %r" % (linux_err, windows_err))
+if linux_help.returncode != 0 or windows_help.returncode != 0:
+    failures.append("--help: exit status Linux %d, Windows %d"
+                    % (linux_help.returncode, windows_help.returncode))
+if linux_help.stdout.decode("utf-8") != windows_help.stdout.decode("cp1252").replace("\\", "/"):
+    failures.append("--help differs:\n  Linux:   %r\n  Windows: %r"
+                    % (linux_help.stdout[:200], windows_help.stdout[:200]))
 name = "Mittel_20140803_20140811.asc"
 try:
     with open(os.path.join(work, "out-linux", name), "rb") as f:
@@ -89,5 +112,5 @@ if failures:
         print(f)
     sys.exit(1)
 print("windows example run: %d console lines alike (%d files added, %d hours missing), "
-      "result files byte-identical (%d bytes)" % (len(linux_lines), found, missing,
-                                                  len(linux_result)))
+      "result files byte-identical (%d bytes), standard error and --help alike"
+      % (len(linux_lines), found, missing, len(linux_result)))

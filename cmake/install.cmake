@@ -15,6 +15,10 @@ else()
   install(TARGETS rw_period_mean RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   # The Debian package's name, which may not hold "_", names its documentation folder.
   install(FILES ${RWPM_DOC_FILES} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/rw-period-mean)
+  # Two real hours of the sample data, for the man page's first example.
+  install(FILES ${CMAKE_SOURCE_DIR}/tests/data/raa01-rw_10000-1408030950-dwd---bin.gz
+                ${CMAKE_SOURCE_DIR}/tests/data/raa01-rw_10000-1408102050-dwd---bin.gz
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/rw-period-mean/examples)
 
   # Man pages go in gzipped, without a time stamp, so that the package's bytes depend on the
   # sources only.

@@ -17,13 +17,16 @@ class Exception {
   std::string Message;  // UTF-8
 };
 
-/// A console or file operation failed; ErrorCode is the I/O code (see InOutMessage).
+/// A console or file operation failed; ErrorCode is the I/O code (see InOutMessage). The failure
+/// line shows only the message; the file it concerns and why are told on standard error.
 class EInOutError : public Exception {
  public:
   explicit EInOutError(int32_t code);
   const char* ClassName() const override { return "EInOutError"; }
 
   int32_t ErrorCode;
+  std::string Datei;  // the file or folder concerned (as the run names it), or none
+  std::string Grund;  // why, in UTF-8, where the code alone can't tell it; else the code's reason
 };
 
 class EConvertError : public Exception {
@@ -96,6 +99,22 @@ constexpr int32_t kHdf5OtherHour = 133;
 
 /// The German message for an I/O code; codes without a text of their own give "E/A-Fehler <code>".
 std::string InOutMessage(int32_t code);
+
+/// Why a file operation failed, in UTF-8, for the program's own codes and for "no such path";
+/// nullptr for the other codes, whose reason the system tells (SystemReason).
+const char* OwnReason(int32_t code);
+
+/// Runs `step`; an EInOutError from it that names no file yet is given `Datei`, the file that the
+/// caller knows it concerns. An inner step that knows better has named its own file already.
+template <typename Step>
+decltype(auto) ConcerningFile(const std::string& Datei, Step&& step) {
+  try {
+    return step();
+  } catch (EInOutError& e) {
+    if (e.Datei.empty()) e.Datei = Datei;
+    throw;
+  }
+}
 
 /// The I/O check that follows every console or file statement: raises EInOutError for a nonzero
 /// code and does nothing for 0.

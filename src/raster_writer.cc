@@ -143,16 +143,26 @@ void WriteResult(const RunData& run, Console& con) {
   con.Line("Ausgabe Mittel: ", Native{NameDatei});
   // Counted as the system counts it; a longer name would be cut, so it is refused before anything.
   // The .prj's name is as long.
-  if (PathLength(NameDatei) > kMaxNameDatei) IoCheck(io_code::kPathNotFound);
+  if (PathLength(NameDatei) > kMaxNameDatei) {
+    EInOutError too_long(io_code::kPathNotFound);
+    too_long.Datei = NameDatei;
+    too_long.Grund = "der Name ist länger als " + std::to_string(kMaxNameDatei) + " Zeichen";
+    throw too_long;
+  }
 
   // The result's name is judged first: where it may not be written, nothing is.
   OutputFile fi, prj;
-  IoCheck(fi.Open(NameDatei));
-  IoCheck(prj.OpenBeside(NameDatei.substr(0, NameDatei.size() - 4) + ".prj", fi));
-  IoCheck(prj.Write(kProjectionWkt, sizeof kProjectionWkt - 1));
-  FormatRaster(run.Summe, run.AnzahlTage,
-               [&fi](const char* data, size_t size) { return fi.Write(data, size); });
-  IoCheck(CommitTogether({&prj, &fi}));
+  const std::string NameProjektion = NameDatei.substr(0, NameDatei.size() - 4) + ".prj";
+  ConcerningFile(NameDatei, [&] { IoCheck(fi.Open(NameDatei)); });
+  ConcerningFile(NameProjektion, [&] {
+    IoCheck(prj.OpenBeside(NameProjektion, fi));
+    IoCheck(prj.Write(kProjectionWkt, sizeof kProjectionWkt - 1));
+  });
+  ConcerningFile(NameDatei, [&] {
+    FormatRaster(run.Summe, run.AnzahlTage,
+                 [&fi](const char* data, size_t size) { return fi.Write(data, size); });
+    IoCheck(CommitTogether({&prj, &fi}));
+  });
 }
 
 }  // namespace rwpm

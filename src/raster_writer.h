@@ -32,7 +32,8 @@ extern const char kProjectionWkt[];
 /// pair, and both get the result's permissions. Raises EInOutError with code 3 for a name of 260
 /// bytes or more (before anything is touched) or a missing directory, with the system's code for
 /// a file that cannot be created, written or flushed, and EInvalidOp for a period of 0 days; none
-/// of these leaves a file behind or changes an older one.
+/// of these leaves a file behind or changes an older one. An EInOutError names the file it
+/// concerns, the result's or the .prj's.
 void WriteResult(const RunData& run, Console& con);
 
 }  // namespace rwpm

@@ -13,7 +13,7 @@
 
 namespace rwpm {
 
-int Run(Console& con, const RegionalSettings& region, double now) {
+int Run(Console& con, Diagnostics& diag, const RegionalSettings& region, double now) {
   try {
     try {
       // Made here, inside the handler: a machine without room for the sums fails like any other.
@@ -21,6 +21,7 @@ int Run(Console& con, const RegionalSettings& region, double now) {
       RunDialogue(*run, con, region, now);
       RunWalk(*run, con);
       WriteResult(*run, con);
+      return ReportHours(*run, diag);
     } catch (const std::bad_alloc&) {
       // What was allocated is given back on the way here, so the report finds room again.
       throw EOutOfMemory();
@@ -28,9 +29,9 @@ int Run(Console& con, const RegionalSettings& region, double now) {
   } catch (const Exception& E) {
     // The status is 1 whether or not the line could be written: nothing else can report it.
     con.WriteFailureLine(E.ClassName(), E.Message);
+    ReportFailedFile(E, diag);
     return 1;
   }
-  return 0;
 }
 
 void OnNoMemory() {

@@ -20,6 +20,8 @@ struct RunData {
 
   // Walk.
   SumGrid Summe;
+  int64_t Gefunden = 0;  // hours of the period whose file was added
+  int64_t Fehlend = 0;   // hours without a file
 };
 
 }  // namespace rwpm

@@ -62,16 +62,22 @@ struct WalkPlan {
   size_t shared = 0;   // of all threads
 };
 
+// The hours' lines on the console, and their count in the run's data.
 class ConsoleLines final : public HourLines {
  public:
-  explicit ConsoleLines(Console& con) : con_(con) {}
-  void Found(const std::string& line) override { con_.Line(Native{line}); }
+  ConsoleLines(Console& con, RunData& run) : con_(con), run_(run) {}
+  void Found(const std::string& line) override {
+    con_.Line(Native{line});
+    ++run_.Gefunden;
+  }
   void Missing(const std::string& DateiName) override {
     con_.Line("Fehler in: ", Native{DateiName});
+    ++run_.Fehlend;
   }
 
  private:
   Console& con_;
+  RunData& run_;
 };
 
 // Where the first hour of the day that has a file is kept; kNone for a day without any.
@@ -138,6 +144,7 @@ WalkPlan PlanSegments(const std::string& Pfad, const std::vector<WalkDay>& days)
 
 void RunWalk(RunData& run, Console& con, int workers) {
   run.Summe.Clear();
+  run.Gefunden = run.Fehlend = 0;
   if (run.AnzahlTage < 1) return;
   const std::vector<WalkDay> days = WalkDays(run.datumZeitstart, run.AnzahlTage);
   if (workers == 0) workers = UsableProcessors();
@@ -146,7 +153,7 @@ void RunWalk(RunData& run, Console& con, int workers) {
   // Every thread's archives held to the files first opened by their names.
   SeenArchives seen;
   HourLookup hours(&maps, &seen);
-  ConsoleLines lines(con);
+  ConsoleLines lines(con, run);
   const WalkPlan plan = workers > 1 ? PlanSegments(run.Pfad, days) : WalkPlan{};
   const std::vector<WalkSegment>& segments = plan.segments;
   const bool ahead = std::any_of(segments.begin(), segments.end(),

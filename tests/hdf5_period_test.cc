@@ -130,7 +130,10 @@ TEST(Hdf5Period, BinaryAndHdf5HoursAgainstTheModel) {
   test::Shell("cd " + Quoted(dir.path()) + " && " + Quoted(RWPM_PROGRAM) +
               " < answers > stdout 2> stderr; echo $? > status");
   EXPECT_EQ(test::ReadFile(dir.path() + "status"), "0\n");
-  EXPECT_EQ(test::ReadFile(dir.path() + "stderr"), "");
+  // The period's missing hours are counted there, and nothing else is said.
+  EXPECT_EQ(test::ReadFile(dir.path() + "stderr"),
+            "rw_period_mean: 59 von 72 Stunden des Zeitraums gefunden, 13 fehlen; das Mittel "
+            "zählt fehlende Stunden als 0\n");
   const std::string stdout_text = test::ReadFile(dir.path() + "stdout");
   std::string walk;
   for (const std::string& l : lines) walk += l + "\r\n";
@@ -160,7 +163,7 @@ TEST(Hdf5Period, BinaryAndHdf5HoursAgainstTheModel) {
 
 
 // An HDF5 hour that must not be added fails the run after its line, like a damaged file: one
-// failure line, status 1, no result (an older one intact), nothing on standard error.
+// failure line, status 1, no result (an older one intact), and on standard error the file.
 TEST(Hdf5Period, RefusedHourFailsTheRun) {
   RWPM_NEED_PYTHON_MODELS(python);
   test::TempDir dir;
@@ -193,7 +196,10 @@ TEST(Hdf5Period, RefusedHourFailsTheRun) {
     test::Shell("cd " + Quoted(dir.path()) + " && " + Quoted(RWPM_PROGRAM) +
                 " < answers > stdout 2> stderr; echo $? > status");
     EXPECT_EQ(test::ReadFile(dir.path() + "status"), "1\n");
-    EXPECT_EQ(test::ReadFile(dir.path() + "stderr"), "");
+    // One line, naming the refused hour.
+    const std::string stderr_text = test::ReadFile(dir.path() + "stderr");
+    EXPECT_EQ(stderr_text.rfind("rw_period_mean: " + hour + ": ", 0), 0u) << stderr_text;
+    EXPECT_EQ(std::count(stderr_text.begin(), stderr_text.end(), '\n'), 1) << stderr_text;
     const std::string expected = "Fehler in: " + month + Name(1, 0, 45) + "\r\n" + month +
                                  Name(1, 1, 50) + "\r\n" + hour + "\r\n" + c.failure + "\r\n";
     const std::string stdout_text = test::ReadFile(dir.path() + "stdout");

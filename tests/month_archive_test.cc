@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -248,6 +249,56 @@ TEST_F(MonthArchiveTest, ChangedBetweenReadings) {
     EXPECT_EQ(code, c.code);
     EXPECT_EQ(test::TotalAt(*Summe, 1, 1), code == 0 ? 1u + 2 : 1u);
     EXPECT_EQ(test::TotalAt(*Summe, 2, 1), code == 0 ? 100u : 50u);
+  }
+}
+
+// Damage that only the end of a compressed stream reveals fails the run after the lines of the
+// hours read from it, though the walk finds all its hours long before that end: the archive is
+// read to its end before they count.
+TEST_F(MonthArchiveTest, DamageAtTheStreamsEnd) {
+  std::vector<TarMember> hours;
+  for (int hour = 0; hour < 24; ++hour) hours.push_back(Member(hour));
+  hours.push_back({"another day's hour", File(0), ""});  // far more than a read's worth
+  const std::string daily = dir.path() + "RW-20160601.tar.gz";
+  const auto flip = [](size_t from_end) {
+    return [from_end](const std::string& path) {
+      std::string bytes = test::ReadFile(path);
+      bytes[bytes.size() - from_end] = static_cast<char>(bytes[bytes.size() - from_end] ^ 1);
+      test::WriteFile(path, bytes);
+    };
+  };
+  const auto cut = [](const std::string& path) {
+    const std::string bytes = test::ReadFile(path);
+    test::WriteFile(path, bytes.substr(0, bytes.size() - 4));
+  };
+  const struct {
+    const char* what;
+    bool within_daily;  // the hours in a daily tar.gz inside a month's tar, which is damaged
+    std::function<void(const std::string&)> damage;
+  } cases[] = {
+      {"tar.gz, its CRC-32 broken", false, flip(8)},
+      {"tar.gz, its length broken", false, flip(1)},
+      {"tar.gz cut within its trailer", false, cut},
+      {"daily tar.gz within a tar, its CRC-32 broken", true, flip(8)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(root);
+    std::string prefix;
+    if (c.within_daily) {
+      test::MakeTar(daily, hours);
+      c.damage(daily);
+      test::MakeTar(Archive(), {{"RW-20160601.tar.gz", daily, ""}});
+      prefix = "/vsitar/{/vsitar/" + Archive() + "/RW-20160601.tar.gz}/";
+    } else {
+      test::MakeTar(Archive("RW201606.tar.gz"), hours);
+      c.damage(Archive("RW201606.tar.gz"));
+      prefix = "/vsitar/" + Archive("RW201606.tar.gz") + "/";
+    }
+    const Walked w = Walk(25);
+    ASSERT_EQ(w.lines.size(), 24u);
+    EXPECT_EQ(w.lines.back(), prefix + Name(23));
+    EXPECT_EQ(w.code, io_code::kDataError);
   }
 }
 

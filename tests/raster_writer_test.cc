@@ -333,10 +333,12 @@ class ResultProgramTest : public testing::Test {
   TempDir dir;
 };
 
-TEST_F(ResultProgramTest, NormalRunEndsWithTheAnnouncementAndStatus0) {
+// A period without any file: the result is written all the same, and the status says that
+// nothing was averaged.
+TEST_F(ResultProgramTest, NormalRunEndsWithTheAnnouncementAndStatus2WithoutHours) {
   const auto r = RunProgram(Input(2, dir.path()));
   EXPECT_TRUE(EndsWith(r.out, "Ausgabe Mittel: " + dir.path() + kName + "\r\n")) << r.out;
-  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.exit_status, 2);
   EXPECT_EQ(ListDirectory(dir.path()), (Names{kName, kPrjName}));
 }
 

@@ -92,7 +92,7 @@ TEST(NonBlockingStreams, StandardOutputWaitsForASlowReader) {
   for (char state; (state = StateOf(p.pid)) != 'S' && state != 'Z';) usleep(1000);
   const std::string out = ReadToEnd(p.out);
   close(p.out);
-  EXPECT_EQ(Wait(p.pid), 0);
+  EXPECT_EQ(Wait(p.pid), 2);  // a normal run that found no hour
   EXPECT_TRUE(EndsWith(out, "Ausgabe Mittel: " + dir.path() + kName + "\r\n")) << out;
 }
 
@@ -113,7 +113,7 @@ TEST(NonBlockingStreams, StandardInputWaitsForALateWriter) {
   close(p.in);
   out = ReadToEnd(p.out, out);
   close(p.out);
-  EXPECT_EQ(Wait(p.pid), 0);
+  EXPECT_EQ(Wait(p.pid), 2);  // a normal run that found no hour
   EXPECT_TRUE(EndsWith(out, "Ausgabe Mittel: " + dir.path() + kName + "\r\n")) << out;
 }
 

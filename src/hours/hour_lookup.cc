@@ -92,7 +92,10 @@ MonthArchive& HourLookup::Archive(const std::string& path) {
   // A month has four candidates, and the HDF5 hours a daily archive each: those of days gone by
   // are closed, and read again only if an hour asks for them once more.
   constexpr size_t kOpenArchives = 4;
-  if (archives_.size() == kOpenArchives) archives_.erase(archives_.begin());
+  if (archives_.size() == kOpenArchives) {
+    archives_.front()->ReadToEnd();
+    archives_.erase(archives_.begin());
+  }
   archives_.push_back(std::make_unique<MonthArchive>(path, seen_));
   return *archives_.back();
 }
@@ -101,7 +104,7 @@ std::optional<FoundHour> HourLookup::FindInArchives(const HourPlace& place,
                                                     const std::string& name) {
   const std::string year_folder = place.Pfad + place.s_Jahr + DirectorySeparator();
   if (year_folder + place.s_Monat != archives_month_) {
-    archives_.clear();
+    CloseArchives();
     archives_month_ = year_folder + place.s_Monat;
   }
   const std::vector<std::string> members = {name, name + ".gz", name + ".bz2"};
@@ -143,13 +146,22 @@ std::optional<FoundHour> HourLookup::Find(const HourPlace& place, const std::str
   return found;
 }
 
+void HourLookup::CloseArchives() {
+  for (const auto& archive : archives_) archive->ReadToEnd();
+  archives_.clear();
+  archives_month_.clear();
+}
+
 void HourLookup::Add(const FoundHour& hour, SumGrid& Summe) {
-  IoCheck(hour.failure);
-  if (hour.archive != nullptr) {
-    hour.archive->AddFound(readers_, Summe, hour.end);
-  } else {
-    AddHourFile(hour.path, readers_, Summe, hour.end);
-  }
+  // The file that a failure concerns is the hour's, or the archive that holds it.
+  ConcerningFile(hour.archive != nullptr ? hour.archive->path() : hour.path, [&] {
+    IoCheck(hour.failure);
+    if (hour.archive != nullptr) {
+      hour.archive->AddFound(readers_, Summe, hour.end);
+    } else {
+      AddHourFile(hour.path, readers_, Summe, hour.end);
+    }
+  });
 }
 
 }  // namespace rwpm

@@ -75,8 +75,14 @@ class HourLookup {
   std::optional<FoundHour> Find(const HourPlace& place, const std::string& name);
 
   /// Adds the hour that Find gave into Summe. Raises what AddHourFile raises, or the failure
-  /// that Find met.
+  /// that Find met, naming the hour's file or its archive.
   void Add(const FoundHour& hour, SumGrid& Summe);
+
+  /// Reads the archives it holds to their ends and closes them, so that the hours added from an
+  /// archive count only once its compressed streams are checked; an archive that it drops on the
+  /// way is read to its end before. Raises 23 for a damaged or cut stream, or the code of a
+  /// failed read.
+  void CloseArchives();
 
  private:
   std::optional<FoundHour> FindInFolder(const std::string& folder, const std::string& name) const;

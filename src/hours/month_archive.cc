@@ -64,6 +64,13 @@ std::optional<std::string> MonthArchive::Find(const std::vector<std::string>& na
   return std::nullopt;
 }
 
+void MonthArchive::ReadToEnd() {
+  if (!open_) return;
+  open_ = false;
+  at_unread_ = false;
+  leaves_.ReadToEnd();
+}
+
 void MonthArchive::AddFound(HourReaders& readers, SumGrid& Summe, std::string_view end) {
   at_unread_ = false;
   AddHourContent(leaves_.File(), readers, Summe, end);

@@ -35,6 +35,11 @@ class MonthArchive {
   /// Raises what AddHourContent raises.
   void AddFound(HourReaders& readers, SumGrid& Summe, std::string_view end = {});
 
+  /// Reads what is open of the archive to its end (ArchiveLeaves::ReadToEnd), so that the hours
+  /// added from it count only once its compressed streams are checked; a later Find reads it
+  /// again from its start. Raises what ArchiveLeaves::ReadToEnd raises.
+  void ReadToEnd();
+
  private:
   bool Advance();
   void MoveTo(uint64_t ordinal);

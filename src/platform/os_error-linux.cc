@@ -28,36 +28,52 @@
 #include "platform/os_error.h"
 
 #include <cerrno>
+#include <cstring>
 
 namespace rwpm {
 
+namespace {
+
+struct Twin {
+  int error_number;
+  int32_t code;
+};
+
+// The table above. Where several errno values share a code, the first one's text is the one
+// that SystemReason gives for the code.
+constexpr Twin kTwins[] = {
+    {ENOENT, 2},   {ENOTDIR, 3},  {EMFILE, 4},        {ENFILE, 4},   {EACCES, 5},
+    {EPERM, 5},    {EISDIR, 5},   {EBADF, 6},         {ENOMEM, 8},   {EROFS, 19},
+    {EBUSY, 32},   {ETXTBSY, 32}, {EEXIST, 80},       {EINVAL, 87},  {EPIPE, 109},
+    {ENOSPC, 112}, {EFBIG, 223},  {ENAMETOOLONG, 206}, {ELOOP, 1921}, {EIO, 1117},
+    {EDQUOT, 1295},
+};
+constexpr int32_t kOtherErrno = 10000;
+
+}  // namespace
+
 int32_t IoCodeFromSystemError(int error_number) {
-  switch (error_number) {
-    case ENOENT: return 2;
-    case ENOTDIR: return 3;
-    case EMFILE:
-    case ENFILE: return 4;
-    case EACCES:
-    case EPERM:
-    case EISDIR: return 5;
-    case EBADF: return 6;
-    case ENOMEM: return 8;
-    case EROFS: return 19;
-    case EBUSY:
-    case ETXTBSY: return 32;
-    case EEXIST: return 80;
-    case EINVAL: return 87;
-    case EPIPE: return 109;
-    case ENOSPC: return 112;
-    case ENAMETOOLONG: return 206;
-    case EFBIG: return 223;
-    case ELOOP: return 1921;
-    case EIO: return 1117;
-    case EDQUOT: return 1295;
-    default: return 10000 + error_number;
+  for (const Twin& twin : kTwins) {
+    if (twin.error_number == error_number) return twin.code;
   }
+  return kOtherErrno + error_number;
 }
 
 int32_t IoCodeInvalidName() { return 123; }
+
+std::string SystemReason(int32_t code) {
+  int error_number = code > kOtherErrno ? code - kOtherErrno : 0;
+  for (const Twin& twin : kTwins) {
+    if (twin.code == code) {
+      error_number = twin.error_number;
+      break;
+    }
+  }
+  if (code == IoCodeInvalidName()) error_number = EINVAL;
+  if (error_number == 0) return "";
+  // In the language of the user's messages (LC_MESSAGES), in the locale's character set.
+  char buffer[256];
+  return strerror_r(error_number, buffer, sizeof buffer);
+}
 
 }  // namespace rwpm

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace rwpm {
 
@@ -13,5 +14,9 @@ int32_t IoCodeFromSystemError(int error_number);
 
 /// The I/O code for an invalid file name (such as one holding a NUL character).
 int32_t IoCodeInvalidName();
+
+/// The system's own text for the condition of a system's I/O code, in the user's language and
+/// the console's character set; "" for a code that no system condition has.
+std::string SystemReason(int32_t code);
 
 }  // namespace rwpm

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 #include "platform/fd_io.h"
 #include "platform/os_error.h"
@@ -17,6 +18,12 @@ int32_t StdStreams::Write(std::string_view bytes) {
 
 void StdStreams::WriteUnconverted(std::string_view ascii) {
   WriteAll(STDOUT_FILENO, ascii.data(), ascii.size());
+}
+
+void StdError::WriteLine(std::string_view bytes) {
+  std::string line(bytes);
+  line += '\n';
+  WriteAll(STDERR_FILENO, line.data(), line.size());
 }
 
 int32_t StdStreams::Read(char* buffer, size_t capacity, size_t& got) {

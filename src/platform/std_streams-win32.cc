@@ -30,10 +30,31 @@ bool IsConsole(HANDLE handle) {
 // The console's code page reads as 0 without a console; the ANSI code page stands in.
 UINT CodePageOr(UINT console_page) { return console_page != 0 ? console_page : GetACP(); }
 
+// The code page of text written to `handle`: the console's output code page, or the ANSI code
+// page for a file or pipe.
+UINT CodePageOf(HANDLE handle) {
+  return IsConsole(handle) ? CodePageOr(GetConsoleOutputCP()) : GetACP();
+}
+
 UINT OutputCodePage() {
-  static const UINT page =
-      IsConsole(GetStdHandle(STD_OUTPUT_HANDLE)) ? CodePageOr(GetConsoleOutputCP()) : GetACP();
+  static const UINT page = CodePageOf(GetStdHandle(STD_OUTPUT_HANDLE));
   return page;
+}
+
+// Writes all of `text` to `out`; returns 0 or the I/O code of the failure.
+int32_t WriteAllTo(HANDLE out, const std::string& text) {
+  const char* p = text.data();
+  size_t left = text.size();
+  while (left > 0) {
+    // Older consoles refuse very large writes; a pipe or file takes any size.
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(left, 32768));
+    DWORD written = 0;
+    if (!WriteFile(out, p, chunk, &written, nullptr)) return IoCodeFromSystemError(GetLastError());
+    if (written == 0) return ERROR_WRITE_FAULT;
+    p += written;
+    left -= written;
+  }
+  return 0;
 }
 
 // Typed bytes in the input code page, decoded as they arrive.
@@ -58,19 +79,15 @@ Input& TheInput() {
 int32_t StdStreams::Write(std::string_view bytes) {
   const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   if (out == nullptr || out == INVALID_HANDLE_VALUE) return ERROR_INVALID_HANDLE;
-  const std::string text = win32::Utf8ToCodePage(bytes, OutputCodePage());
-  const char* p = text.data();
-  size_t left = text.size();
-  while (left > 0) {
-    // Older consoles refuse very large writes; a pipe or file takes any size.
-    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(left, 32768));
-    DWORD written = 0;
-    if (!WriteFile(out, p, chunk, &written, nullptr)) return IoCodeFromSystemError(GetLastError());
-    if (written == 0) return ERROR_WRITE_FAULT;
-    p += written;
-    left -= written;
-  }
-  return 0;
+  return WriteAllTo(out, win32::Utf8ToCodePage(bytes, OutputCodePage()));
+}
+
+void StdError::WriteLine(std::string_view bytes) {
+  const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+  if (err == nullptr || err == INVALID_HANDLE_VALUE) return;
+  std::string line(bytes);
+  line += "\r\n";
+  WriteAllTo(err, win32::Utf8ToCodePage(line, CodePageOf(err)));
 }
 
 void StdStreams::WriteUnconverted(std::string_view ascii) {

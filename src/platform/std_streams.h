@@ -30,4 +30,19 @@ class StdStreams final : public ConsoleIo {
   static void WriteUnconverted(std::string_view ascii);
 };
 
+/// Where the program's diagnostics go, line by line. Tests put a fake in its place.
+class DiagnosticIo {
+ public:
+  virtual ~DiagnosticIo() = default;
+  /// Writes `bytes` (in the console's character set) and the platform's line end. A failure is
+  /// not reported: nothing is left to report it to.
+  virtual void WriteLine(std::string_view bytes) = 0;
+};
+
+/// The process's standard error, converted as standard output is.
+class StdError final : public DiagnosticIo {
+ public:
+  void WriteLine(std::string_view bytes) override;
+};
+
 }  // namespace rwpm

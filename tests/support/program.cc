@@ -16,11 +16,13 @@ extern char** environ;
 
 namespace rwpm::test {
 
-void ExecProgram(const ProgramOptions& options, int in_fd, int out_fd) {
+void ExecProgram(const ProgramOptions& options, int in_fd, int out_fd, int err_fd) {
   dup2(in_fd, STDIN_FILENO);
   dup2(out_fd, STDOUT_FILENO);
+  if (err_fd >= 0) dup2(err_fd, STDERR_FILENO);
   if (in_fd != STDIN_FILENO) close(in_fd);
   if (out_fd != STDOUT_FILENO) close(out_fd);
+  if (err_fd > STDERR_FILENO) close(err_fd);
   if (options.close_stdin) close(STDIN_FILENO);
   if (options.close_stdout) close(STDOUT_FILENO);
   signal(SIGPIPE, SIG_DFL);
@@ -49,6 +51,7 @@ void ExecProgram(const ProgramOptions& options, int in_fd, int out_fd) {
   envp.push_back(nullptr);
   std::vector<std::string> args = options.wrapper;
   args.push_back(options.program.empty() ? RWPM_PROGRAM : options.program);
+  args.insert(args.end(), options.args.begin(), options.args.end());
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -94,18 +97,22 @@ ProgramOptions ReachableProgram(const std::string& dir, std::string& why) {
 }
 
 ProgramResult RunProgram(const std::string& input, const ProgramOptions& options) {
-  int to_child[2], from_child[2];
-  if (pipe(to_child) != 0 || pipe(from_child) != 0) throw std::runtime_error("pipe");
+  int to_child[2], from_child[2], errors_of_child[2];
+  if (pipe(to_child) != 0 || pipe(from_child) != 0 || pipe(errors_of_child) != 0) {
+    throw std::runtime_error("pipe");
+  }
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
     close(to_child[1]);
     close(from_child[0]);
-    ExecProgram(options, to_child[0], from_child[1]);
+    close(errors_of_child[0]);
+    ExecProgram(options, to_child[0], from_child[1], errors_of_child[1]);
     _exit(127);
   }
   close(to_child[0]);
   close(from_child[1]);
+  close(errors_of_child[1]);
   fcntl(to_child[1], F_SETFL, O_NONBLOCK);
   // A program that ends before it has read its answers is a failed write here, not the end of
   // the test.
@@ -119,13 +126,25 @@ ProgramResult RunProgram(const std::string& input, const ProgramOptions& options
     close(in_fd);
     in_fd = -1;
   }
+  int err_fd = errors_of_child[0];
   for (;;) {
-    pollfd fds[2] = {{from_child[0], POLLIN, 0}, {in_fd, POLLOUT, 0}};
-    if (poll(fds, in_fd >= 0 ? 2 : 1, -1) < 0) {
+    // Standard error is read beside standard output; a negative descriptor is not polled.
+    pollfd fds[3] = {{from_child[0], POLLIN, 0}, {err_fd, POLLIN, 0}, {in_fd, POLLOUT, 0}};
+    if (poll(fds, 3, -1) < 0) {
       if (errno == EINTR) continue;
       break;
     }
-    if (in_fd >= 0 && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
+    if (err_fd >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+      char buf[4096];
+      const ssize_t n = read(err_fd, buf, sizeof buf);
+      if (n > 0) {
+        result.err.append(buf, static_cast<size_t>(n));
+      } else {
+        close(err_fd);
+        err_fd = -1;
+      }
+    }
+    if (in_fd >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
       const ssize_t n = write(in_fd, input.data() + written, input.size() - written);
       if (n > 0) written += static_cast<size_t>(n);
       if (n < 0 && errno != EAGAIN) written = input.size();
@@ -143,6 +162,14 @@ ProgramResult RunProgram(const std::string& input, const ProgramOptions& options
   }
   if (in_fd >= 0) close(in_fd);
   close(from_child[0]);
+  // What the program wrote to standard error after its standard output ended.
+  if (err_fd >= 0) {
+    char buf[4096];
+    for (ssize_t n; (n = read(err_fd, buf, sizeof buf)) > 0;) {
+      result.err.append(buf, static_cast<size_t>(n));
+    }
+    close(err_fd);
+  }
   int status = 0;
   waitpid(pid, &status, 0);
   if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);

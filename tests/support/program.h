@@ -9,6 +9,7 @@ namespace rwpm::test {
 
 struct ProgramResult {
   std::string out;      // standard output, byte for byte
+  std::string err;      // standard error, byte for byte
   int exit_status = -1; // -1 when a signal ended the process
   int signal = 0;
 };
@@ -24,15 +25,17 @@ struct ProgramOptions {
   std::vector<std::string> wrapper;    // a program that runs it, with its arguments ("strace", ...)
   size_t address_space_limit = 0;      // bytes of address space it may map (RLIMIT_AS); 0: any
   bool discard_stderr = false;         // standard error goes to /dev/null (the loader's complaints)
+  std::vector<std::string> args;       // the program's arguments
 };
 
 /// Runs rw_period_mean with `input` on standard input and waits for it to end.
 ProgramResult RunProgram(const std::string& input, const ProgramOptions& options = {});
 
 /// In a forked child: makes `in_fd` and `out_fd` the program's standard input and output (each
-/// closed instead when the options say so) and executes it with the test environment. Returns
-/// only if that fails.
-void ExecProgram(const ProgramOptions& options, int in_fd, int out_fd);
+/// closed instead when the options say so), and `err_fd`, unless it is -1, its standard error,
+/// and executes it with the test environment and the options' arguments. Returns only if that
+/// fails.
+void ExecProgram(const ProgramOptions& options, int in_fd, int out_fd, int err_fd = -1);
 
 /// Options whose program and locales are links or copies in `dir` (a directory that every user
 /// may enter), for a run as another user who may not reach the build tree; `why` says why that

@@ -1,0 +1,39 @@
+#include "diagnostics.h"
+
+#include "platform/os_error.h"
+
+namespace rwpm {
+
+int ReportHours(const RunData& run, Diagnostics& diag) {
+  if (run.Fehlend == 0) return 0;
+  if (run.Gefunden == 0) {
+    // Quoted, so that a trailing blank or a missing final separator shows.
+    diag.Line("keine RW-Datei des Zeitraums unter dem Daten-Pfad für RW-Dateien \"",
+              Native{run.Pfad}, "\" gefunden; das Ergebnis enthält nur Nullen");
+    return 2;
+  }
+  diag.Line(std::to_string(run.Gefunden), " von ",
+            std::to_string(run.Gefunden + run.Fehlend), " Stunden des Zeitraums gefunden, ",
+            std::to_string(run.Fehlend), " fehlen; das Mittel zählt fehlende Stunden als 0");
+  return 0;
+}
+
+void ReportFailedFile(const Exception& failure, Diagnostics& diag) {
+  const auto* io = dynamic_cast<const EInOutError*>(&failure);
+  if (io == nullptr || io->Datei.empty()) return;
+  const Native Datei{io->Datei};
+  if (!io->Grund.empty()) {
+    diag.Line(Datei, ": ", io->Grund);
+  } else if (const char* own = OwnReason(io->ErrorCode)) {
+    diag.Line(Datei, ": ", own);
+  } else {
+    const std::string reason = SystemReason(io->ErrorCode);
+    if (reason.empty()) {
+      diag.Line(Datei, ": ", io->Message);
+    } else {
+      diag.Line(Datei, ": ", Native{reason});
+    }
+  }
+}
+
+}  // namespace rwpm

@@ -1,0 +1,72 @@
+#include "usage.h"
+
+#include <string>
+#include <string_view>
+
+#include "platform/paths.h"
+
+namespace rwpm {
+
+namespace {
+
+// Runs the printing `print`; a console that can't be written makes the status 1, as after a
+// failed run, with nothing more to say.
+template <typename Print>
+int Printed(Print&& print) {
+  try {
+    print();
+  } catch (const EInOutError&) {
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+Request RequestOf(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--help" || argument == "-h") return Request::kHelp;
+    if (argument == "--version") return Request::kVersion;
+  }
+  return Request::kRun;
+}
+
+int PrintUsage(Console& con) {
+  const std::string s(1, DirectorySeparator());
+  return Printed([&] {
+    con.Line("Aufruf: rw_period_mean [--help | -h | --version]");
+    con.Line("");
+    con.Line("Bildet aus den stündlichen RADOLAN-RW-Dateien eines Zeitraums ganzer Tage die");
+    con.Line("mittlere Tagessumme je Zelle und schreibt sie als ESRI-ASCII-Raster.");
+    con.Line("");
+    con.Line("Gefragt wird nacheinander (die Antworten können auch über die Standardeingabe");
+    con.Line("kommen, eine je Zeile):");
+    con.Line("  Start-Datum: Jahr, Monat, Tag");
+    con.Line("  End-Datum:   Jahr, Monat, Tag (der End-Tag selbst zählt nicht mehr mit)");
+    con.Line("  Daten-Pfad für RW-Dateien:     die Wurzel des Archivs, mit \"", s, "\" am Ende");
+    con.Line("  Daten-Pfad für Ergebnis-Datei: der Ordner des Ergebnisses, mit \"", s,
+             "\" am Ende");
+    con.Line("");
+    con.Line("Je Stunde zählt die erste vorhandene Form unter der Wurzel:");
+    con.Line("  <JJJJ>", s, "<MM>", s, "raa01-rw_10000-<JJMMTThhmm>-dwd---bin, auch .gz, .bz2");
+    con.Line("  <JJJJ>", s, "RW<JJJJ><MM>.tar.gz oder .tar (Monatsarchiv)");
+    con.Line("  raa01-rw_10000-<JJMMTThhmm>-dwd---bin direkt in der Wurzel, auch .gz, .bz2");
+    con.Line("  dieselben Namen mit .hdf5, und Tagesarchive RW-hdf5-<JJMMTT>.tar.gz");
+    con.Line("");
+    con.Line("Ergebnis: Mittel_<JJJJMMTT>_<JJJJMMTT>.asc im Ergebnis-Ordner, 900 x 900 Zellen zu");
+    con.Line("1 km in 0,1 mm je Tag; fehlende Stunden und markierte Zellen zählen als 0.");
+    con.Line("Daneben die .prj mit dem Koordinatensystem.");
+    con.Line("");
+    con.Line("Exit-Status: 0 Ergebnis geschrieben; 1 Fehler, kein neues Ergebnis;");
+    con.Line("2 Ergebnis geschrieben, aber keine Stunde des Zeitraums gefunden.");
+    con.Line("");
+    con.Line("Ausführlich: man rw_period_mean und README.md.");
+  });
+}
+
+int PrintVersion(Console& con) {
+  return Printed([&] { con.Line("rw_period_mean ", RWPM_VERSION); });
+}
+
+}  // namespace rwpm

@@ -1,0 +1,189 @@
+// What a run says on standard error and the status it ends with, through the built program:
+// nothing after a run that found every hour, the hours found and missing, a period in which
+// nothing was found, the file that a failure concerns; and the arguments that ask for the usage
+// or the version instead of a run.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/child_process.h"
+#include "support/program.h"
+#include "support/rw_files.h"
+#include "support/shell.h"
+#include "support/temp_dir.h"
+
+namespace rwpm {
+namespace {
+
+using test::ReadFile;
+using test::WriteFile;
+
+constexpr char kHour1[] = "raa01-rw_10000-1408030950-dwd---bin";
+constexpr char kHour2[] = "raa01-rw_10000-1408102050-dwd---bin";
+constexpr size_t kZeroFileSize = 1620093;  // a result of 900 x 900 zeros
+
+std::string DayHour(int hour) {
+  return "raa01-rw_10000-140803" + std::string(hour < 10 ? "0" : "") + std::to_string(hour) +
+         "50-dwd---bin";
+}
+
+// The archive a row runs over.
+enum class Archive {
+  kTwoHours,     // the sample's two real hours in their month's folder
+  kWholeDay,     // a file for every hour of 3 August 2014
+  kShortHour,    // the first real hour, cut within its cells
+  kDamagedGzip,  // the month's archive holding the first hour as damaged gzip
+};
+
+void Make(Archive archive, const std::string& root) {
+  const std::string month = root + "2014/08/";
+  switch (archive) {
+    case Archive::kTwoHours:
+      WriteFile(month + kHour1, test::RealRwFile(kHour1));
+      WriteFile(month + kHour2, test::RealRwFile(kHour2));
+      break;
+    case Archive::kWholeDay:
+      for (int hour = 0; hour < 24; ++hour) {
+        WriteFile(month + DayHour(hour), test::RealRwFile(kHour1));
+      }
+      break;
+    case Archive::kShortHour:
+      WriteFile(month + kHour1, test::RealRwFile(kHour1).substr(0, 100000));
+      break;
+    case Archive::kDamagedGzip: {
+      std::filesystem::create_directories(root + "2014");
+      const std::string stage = root + "stage/";
+      std::string gz = ReadFile(std::string(RWPM_SAMPLE_DATA) + "/" + kHour1 + ".gz");
+      gz.resize(gz.size() / 2);  // the stream ends early
+      WriteFile(stage + kHour1 + ".gz", gz);
+      test::Shell("cd " + test::Quoted(stage) + " && tar -cf " +
+                  test::Quoted(root + "2014/RW201408.tar") + " " + kHour1 + ".gz && rm -r " +
+                  test::Quoted(stage));
+      break;
+    }
+  }
+}
+
+TEST(Diagnostics, StandardErrorAndStatusOfARun) {
+  const std::string ok_found = "rw_period_mean: 2 von 192 Stunden des Zeitraums gefunden, 190 "
+                               "fehlen; das Mittel zählt fehlende Stunden als 0\n";
+  const struct {
+    const char* what;
+    Archive archive;
+    std::string root;     // as typed, after the test's directory
+    std::string out;      // as typed, after the test's directory
+    int end_day;          // of August 2014; the period starts on the 3rd
+    std::string err;      // standard error, with "<dir>" for the test's directory
+    int status;
+    std::string last;     // the last line on standard output ("": the announcement)
+  } rows[] = {
+      {"every hour found", Archive::kWholeDay, "rw/", "out/", 4, "", 0, ""},
+      {"hours missing", Archive::kTwoHours, "rw/", "out/", 11, ok_found, 0, ""},
+      {"root with a trailing blank", Archive::kTwoHours, "rw/ ", "out/", 11,
+       "rw_period_mean: keine RW-Datei des Zeitraums unter dem Daten-Pfad für RW-Dateien "
+       "\"<dir>rw/ \" gefunden; das Ergebnis enthält nur Nullen\n",
+       2, ""},
+      {"root without its final /", Archive::kTwoHours, "rw", "out/", 11,
+       "rw_period_mean: keine RW-Datei des Zeitraums unter dem Daten-Pfad für RW-Dateien "
+       "\"<dir>rw\" gefunden; das Ergebnis enthält nur Nullen\n",
+       2, ""},
+      // No hours at all: nothing was looked for, so nothing is missing.
+      {"end before start", Archive::kTwoHours, "rw/", "out/", 1, "", 0, ""},
+      {"a period of 0 days", Archive::kTwoHours, "rw/", "out/", 3, "", 1,
+       "EInvalidOp: Ungültige Gleitkommaoperation"},
+      {"an hour cut short", Archive::kShortHour, "rw/", "out/", 4,
+       "rw_period_mean: <dir>rw/2014/08/" + std::string(kHour1) +
+           ": die Datei endet vor dem Ende ihrer Daten\n",
+       1, "EInOutError: Versuch hinter dem Dateiende zu lesen"},
+      {"a damaged member of the month's archive", Archive::kDamagedGzip, "rw/", "out/", 4,
+       "rw_period_mean: <dir>rw/2014/RW201408.tar: komprimierte Daten beschädigt oder vor "
+       "ihrem Ende abgeschnitten\n",
+       1, "EInOutError: E/A-Fehler 23"},
+      {"no result folder", Archive::kTwoHours, "rw/", "none/", 11,
+       "rw_period_mean: <dir>none/Mittel_20140803_20140811.asc: ein Ordner des Pfads fehlt "
+       "oder ist keiner\n",
+       1, "EInOutError: Ungültiger Dateiname - "},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    test::TempDir dir;
+    Make(row.archive, dir.path() + "rw/");
+    std::filesystem::create_directories(dir.path() + "out");
+    const std::string result = dir.path() + row.out + "Mittel_20140803_201408" +
+                               (row.end_day < 10 ? "0" : "") + std::to_string(row.end_day) +
+                               ".asc";
+    const auto r = test::RunProgram(test::Answers(2014, 8, 3, 2014, 8, row.end_day,
+                                                  dir.path() + row.root, dir.path() + row.out));
+    std::string err = row.err;
+    for (size_t at; (at = err.find("<dir>")) != std::string::npos;) err.replace(at, 5, dir.path());
+    EXPECT_EQ(r.err, err);
+    EXPECT_EQ(r.exit_status, row.status);
+    const std::string last = row.last.empty() ? "Ausgabe Mittel: " + result : row.last;
+    EXPECT_TRUE(test::EndsWith(r.out, "\r\n" + last + "\r\n")) << r.out;
+    if (row.status == 2) {
+      // Written as without the diagnostic: nothing but zeros, and its .prj.
+      EXPECT_EQ(ReadFile(result).size(), kZeroFileSize);
+      EXPECT_TRUE(std::filesystem::exists(result.substr(0, result.size() - 4) + ".prj"));
+    }
+  }
+}
+
+// A failure whose reason the system gives: the file and the system's text, whatever its language.
+TEST(Diagnostics, FailureNamesTheFileWithTheSystemsReason) {
+  test::TempDir dir;
+  Make(Archive::kTwoHours, dir.path() + "rw/");
+  const std::string result = dir.path() + "Mittel_20140803_20140811.asc";
+  std::filesystem::create_directories(result);  // a folder where the result should go
+  const auto r = test::RunProgram(
+      test::Answers(2014, 8, 3, 2014, 8, 11, dir.path() + "rw/", dir.path()));
+  EXPECT_TRUE(test::EndsWith(r.out, "\r\nEInOutError: Dateizugriff verweigert\r\n")) << r.out;
+  EXPECT_EQ(r.exit_status, 1);
+  const std::string prefix = "rw_period_mean: " + result + ": ";
+  ASSERT_EQ(r.err.rfind(prefix, 0), 0u) << r.err;
+  EXPECT_GT(r.err.size(), prefix.size() + 1) << "no reason";
+  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+}
+
+// The dialogue's failures concern no file: standard error stays empty.
+TEST(Diagnostics, DialogueFailureSaysNothingMore) {
+  const auto r = test::RunProgram("x\n");
+  EXPECT_TRUE(test::EndsWith(r.out, ": EInOutError: Ungültige numerische Eingabe\r\n")) << r.out;
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(Diagnostics, ArgumentsThatAskForUsageOrVersion) {
+  const struct {
+    std::vector<std::string> args;
+    std::string begins;  // what standard output begins with
+  } rows[] = {
+      {{"--help"}, "Aufruf: rw_period_mean [--help | -h | --version]\r\n"},
+      {{"-h"}, "Aufruf: rw_period_mean [--help | -h | --version]\r\n"},
+      {{"other", "--help"}, "Aufruf: rw_period_mean [--help | -h | --version]\r\n"},
+      {{"--version"}, "rw_period_mean " RWPM_VERSION "\r\n"},
+      {{"-v"}, "KALVENTOR  "},  // anything else is ignored: the dialogue starts
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.args.front());
+    test::TempDir dir;
+    test::ProgramOptions options;
+    options.args = row.args;
+    options.working_directory = dir.path();
+    // Answers that a run would take, writing its result into the working directory.
+    const auto r = test::RunProgram(test::Answers(2014, 8, 3, 2014, 8, 4, "rw/", ""), options);
+    EXPECT_EQ(r.out.rfind(row.begins, 0), 0u) << r.out;
+    EXPECT_EQ(r.err.empty(), row.begins != "KALVENTOR  ") << r.err;
+    const bool dialogue = r.out.find("Jahr (JJJJ): ") != std::string::npos;
+    EXPECT_EQ(dialogue, row.begins == "KALVENTOR  ");
+    EXPECT_EQ(r.exit_status, dialogue ? 2 : 0);
+    EXPECT_EQ(test::ListDirectory(dir.path()).empty(), !dialogue);
+    if (row.args.front() == "--version") {
+      EXPECT_EQ(r.out, row.begins);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace rwpm
