@@ -102,11 +102,13 @@ class ReferenceInput {
     return r;
   }
 
-  /// The rest of the line without its line end and without any carriage return.
+  /// The rest of the line without its line end: the line feed, or a carriage return and line
+  /// feed; a carriage return that the input ends after is no part of the path either.
   Result ReadPath() {
     Result r;
     statement_error_ = 0;
     SkipLine(&r.path);
+    if (!r.path.empty() && r.path.back() == '\r') r.path.pop_back();
     r.code = statement_error_;
     return r;
   }
@@ -128,7 +130,7 @@ class ReferenceInput {
     while (Peek() != kEnd) {
       const char c = in_[pos_++];
       if (c == '\n') break;
-      if (keep != nullptr && c != '\r') *keep += c;
+      if (keep != nullptr) *keep += c;
     }
   }
 

@@ -5,6 +5,7 @@
 // is skipped with its reason. Beside the table: the neighbour of its 260-character row, a sweep of
 // memory limits, and the reads of an RW file held to its header and data area.
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -164,8 +165,9 @@ Runs Piped(const Scene& s, const test::ProgramOptions& options = {}) {
   return {{r, s.Out()}};
 }
 
-Runs Traced(const Scene& s, const test::SyscallHook& hook) {
-  const auto t = test::RunProgramTraced(s.Input(), hook);
+Runs Traced(const Scene& s, const test::SyscallHook& hook,
+            const test::ProgramOptions& options = {}) {
+  const auto t = test::RunProgramTraced(s.Input(), hook, options);
   if (!t.refused.empty()) return Skip("cannot trace the program: " + t.refused);
   if (!t.detached) ADD_FAILURE() << "the program never reached the point of the fault";
   return {{t, s.Out()}};
@@ -803,6 +805,57 @@ Runs FailingOn(Scene& s, const std::string& path, const std::string& name, const
   return runs;
 }
 
+// The month's archive with the second hour's file first, so that the walk reads it again from its
+// start for the second hour; beside it, a new archive of the same names with other values, and a
+// link to the first one, which the run being over puts back in its place.
+std::string NewMonthArchive(const Scene& s) { return s.dir.path() + "new.tar.gz"; }
+std::string OldMonthArchive(const Scene& s) { return s.dir.path() + "old.tar.gz"; }
+void PackMonthOutOfOrder(Scene& s) {
+  const std::string names = test::Quoted(std::filesystem::path(s.hour2).filename().string()) + " " +
+                            test::Quoted(std::filesystem::path(s.hour1).filename().string());
+  const auto pack = [&](const std::string& archive) {
+    test::Shell("cd " + test::Quoted(s.rw_dir) + " && tar -czf " + test::Quoted(archive) + " " +
+                names);
+  };
+  pack(MonthArchive(s));
+  for (const std::string& file : {s.hour1, s.hour2}) {
+    WriteFile(file, test::MakeRwFile(kRwHeader, {7, 7, 7, 7}));
+  }
+  pack(NewMonthArchive(s));
+  test::Shell("cd " + test::Quoted(s.rw_dir) + " && rm " + names);
+  ASSERT_EQ(link(MonthArchive(s).c_str(), OldMonthArchive(s).c_str()), 0);
+}
+
+// On one processor, so that the archive is read on the run's own thread, which the trace follows.
+test::ProgramOptions OneProcessor() {
+  cpu_set_t cpus;
+  CPU_ZERO(&cpus);
+  int first = 0;
+  if (sched_getaffinity(0, sizeof cpus, &cpus) == 0) {
+    while (first < CPU_SETSIZE - 1 && !CPU_ISSET(first, &cpus)) ++first;
+  }
+  test::ProgramOptions options;
+  options.wrapper = {"/usr/bin/taskset", "-c", std::to_string(first)};
+  return options;
+}
+
+// The new archive renamed over the month's archive as the run first reads it: the run reads the
+// file it opened to the end, through every pass, as a normal run does.
+Runs RenamedOverAtFirstRead(Scene& s) {
+  const test::ProgramOptions one = OneProcessor();
+  s.KeepNormal(test::RunProgram(s.Input(), one));
+  Runs runs = Traced(
+      s,
+      [&](Tracee& t) {
+        if (!Reads(t, MonthArchive(s))) return TraceAction::kContinue;
+        EXPECT_EQ(rename(NewMonthArchive(s).c_str(), MonthArchive(s).c_str()), 0);
+        return TraceAction::kDetach;
+      },
+      one);
+  EXPECT_EQ(rename(OldMonthArchive(s).c_str(), MonthArchive(s).c_str()), 0);
+  return runs;
+}
+
 std::vector<Row> ThreadRows() {
   const auto gz = [](const char* name, const char* error, const char* line) {
     return [=](Scene& s) {
@@ -822,6 +875,8 @@ std::vector<Row> ThreadRows() {
          return FailingOn(s, MonthArchive(s), "read", "EIO", line + kIoError);
        },
        kIoError},
+      {"month archive renamed over while read", PackMonthOutOfOrder, RenamedOverAtFirstRead, {}, 0,
+       0, Left::kComplete},
   };
 }
 INSTANTIATE_TEST_SUITE_P(Threads, FaultTable, testing::ValuesIn(ThreadRows()), RowName);

@@ -24,6 +24,20 @@ void ArchiveLeaves::Open(const std::string& path) {
   IoCheck(archive_file_->Open(path));
   archive_file_->HintSequential();
   archive_bytes_ = std::make_unique<FileSource>(*archive_file_);
+}
+
+FileIdentity ArchiveLeaves::Identity() const {
+  FileIdentity identity;
+  IoCheck(archive_file_->Identify(identity));
+  return identity;
+}
+
+void ArchiveLeaves::Start() {
+  in_daily_ = false;
+  daily_stream_ = month_stream_ = nullptr;
+  daily_.Close();
+  month_.Close();
+  IoCheck(archive_file_->Rewind());
   archive_peek_.Restart(*archive_bytes_);
   IoCheck(archive_peek_.Peek());
   switch (DetectContent(archive_peek_.head(), archive_peek_.head_size())) {

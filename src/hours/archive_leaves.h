@@ -22,9 +22,14 @@ class ArchiveLeaves {
   ArchiveLeaves(const ArchiveLeaves&) = delete;
   ArchiveLeaves& operator=(const ArchiveLeaves&) = delete;
 
-  /// Opens the archive at `path` before its first file. Raises the codes of the open, 1392 when
-  /// it is no tar archive, 23 for damaged compressed data.
+  /// Opens the archive's file at `path`; Start reads it. Raises the codes of the open.
   void Open(const std::string& path);
+  /// The identity of the file that Open opened, as it is now. Raises the code of a failed look.
+  FileIdentity Identity() const;
+  /// Starts reading that file from its first byte, before its first file, again after a
+  /// reading: the same file, wherever its name leads by then. Raises 1392 when it is no tar
+  /// archive, 23 for damaged compressed data, the code of a failed read.
+  void Start();
 
   /// Moves to the next file: its name, and the name of the daily archive it lies in within the
   /// month's ("" for a file of the month's archive itself). False at the end. Raises what
@@ -35,7 +40,7 @@ class ArchiveLeaves {
   ByteSource& File() { return *file_; }
 
   /// Reads the compressed streams still open (a daily archive's, the month's) to their ends, so
-  /// that their checks are made; Open must start again before Next. Raises 23 when one of them is
+  /// that their checks are made; Start must begin again before Next. Raises 23 when one of them is
   /// damaged or cut short, or the code of a failed read.
   void ReadToEnd();
 

@@ -96,7 +96,7 @@ MonthArchive& HourLookup::Archive(const std::string& path) {
     archives_.front()->ReadToEnd();
     archives_.erase(archives_.begin());
   }
-  archives_.push_back(std::make_unique<MonthArchive>(path));
+  archives_.push_back(std::make_unique<MonthArchive>(path, seen_));
   return *archives_.back();
 }
 

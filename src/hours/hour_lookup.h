@@ -8,6 +8,7 @@
 
 #include "hours/hour_content.h"
 #include "hours/month_archive.h"
+#include "hours/seen_archives.h"
 #include "sum_grid.h"
 
 namespace rwpm {
@@ -51,8 +52,13 @@ HourStore ProbeStore(const HourPlace& place, const std::string& name);
 
 class HourLookup {
  public:
-  /// The HDF5 hours' map between the grids comes from `maps`, shared, or is the lookup's own.
-  explicit HourLookup(SharedGridMaps* maps = nullptr) : readers_(maps) {}
+  /// The HDF5 hours' map between the grids comes from `maps`, shared, or is the lookup's own;
+  /// the archives are held to the files that `seen` knows (shared by every lookup of a run), or
+  /// to those the lookup first opened itself.
+  explicit HourLookup(SharedGridMaps* maps = nullptr, SeenArchives* seen = nullptr)
+      : readers_(maps), seen_(seen != nullptr ? *seen : own_seen_) {}
+  HourLookup(const HourLookup&) = delete;
+  HourLookup& operator=(const HourLookup&) = delete;
 
   /// The first that exists of:
   ///  1. the file `name` in the month's folder;
@@ -88,6 +94,8 @@ class HourLookup {
   MonthArchive& Archive(const std::string& path);
 
   HourReaders readers_;
+  SeenArchives own_seen_;
+  SeenArchives& seen_;
   // The archives of the month being walked, the last four used; those of earlier months are
   // closed.
   std::string archives_month_;

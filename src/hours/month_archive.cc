@@ -6,7 +6,14 @@ namespace rwpm {
 
 bool MonthArchive::Advance() {
   if (!open_) {
-    leaves_.Open(path_);
+    if (!file_open_) {
+      leaves_.Open(path_);
+      file_open_ = true;
+    }
+    // Checked at every start: another reader of the run may have opened another file by this
+    // name, or this one may have been written since the last reading.
+    seen_.Confirm(path_, leaves_.Identity());
+    leaves_.Start();
     open_ = true;
     next_ = 0;
   }

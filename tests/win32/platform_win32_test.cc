@@ -140,6 +140,43 @@ TEST(WindowsInputFile, SharesTheFileWithOtherPrograms) {
   EXPECT_EQ(nul.Open(std::string("rw\0x", 4)), 123);
 }
 
+std::string ReadAll(InputFile& f) {
+  unsigned char buf[64];
+  size_t got = 0;
+  EXPECT_EQ(f.Read(buf, sizeof buf, got), 0);
+  return std::string(reinterpret_cast<char*>(buf), got);
+}
+
+// The file is read again from its first byte; its identity tells it from another file, and from
+// itself written since. (A file open here can't be renamed over on every Windows file system.)
+TEST(WindowsInputFile, RewindAndIdentity) {
+  TempDir dir;
+  const std::string a = dir.path() + "a", b = dir.path() + "b";
+  WriteFile(a, "old bytes");
+  WriteFile(b, "old bytes");
+  InputFile f, g;
+  ASSERT_EQ(f.Open(a), 0);
+  ASSERT_EQ(g.Open(b), 0);
+  EXPECT_EQ(ReadAll(f), "old bytes");
+  FileIdentity first, again, other, written;
+  ASSERT_EQ(f.Identify(first), 0);
+  ASSERT_EQ(f.Identify(again), 0);
+  ASSERT_EQ(g.Identify(other), 0);
+  EXPECT_TRUE(again == first);
+  EXPECT_TRUE(other != first);
+  const HANDLE h = CreateFileW(Wide(a).c_str(), FILE_APPEND_DATA,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD done = 0;
+  EXPECT_TRUE(::WriteFile(h, "!", 1, &done, nullptr));
+  CloseHandle(h);
+  ASSERT_EQ(f.Identify(written), 0);
+  EXPECT_TRUE(written != first);
+  ASSERT_EQ(f.Rewind(), 0);
+  EXPECT_EQ(ReadAll(f), "old bytes!");
+}
+
 class WindowsOutputFileTest : public testing::Test {
  protected:
   std::string Path() const { return dir.path() + "Mittel_20160601_20160603.asc"; }
