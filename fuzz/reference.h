@@ -102,13 +102,11 @@ class ReferenceInput {
     return r;
   }
 
-  /// The rest of the line without its line end: the line feed, or a carriage return and line
-  /// feed; a carriage return that the input ends after is no part of the path either.
+  /// The rest of the line without its line end and without any carriage return.
   Result ReadPath() {
     Result r;
     statement_error_ = 0;
     SkipLine(&r.path);
-    if (!r.path.empty() && r.path.back() == '\r') r.path.pop_back();
     r.code = statement_error_;
     return r;
   }
@@ -130,7 +128,7 @@ class ReferenceInput {
     while (Peek() != kEnd) {
       const char c = in_[pos_++];
       if (c == '\n') break;
-      if (keep != nullptr) *keep += c;
+      if (keep != nullptr && c != '\r') *keep += c;
     }
   }
 

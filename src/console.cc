@@ -80,10 +80,7 @@ uint16_t Console::ReadNumber() {
 std::string Console::ReadPath() {
   std::string path;
   for (int c = Next(); c != kEnd && c != '\n'; c = Next()) {
-    // Only a carriage return that ends the line (before its line feed, as Windows ends lines,
-    // or before the end of input) is no part of the path; one within it stays.
-    if (c == '\r' && (Peek() == '\n' || Peek() == kEnd)) continue;
-    path += static_cast<char>(c);
+    if (c != '\r') path += static_cast<char>(c);
   }
   const int32_t code = read_error_;
   read_error_ = 0;

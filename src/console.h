@@ -38,9 +38,8 @@ class Console {
   /// takes a token (number.h), discards the rest of the line, and only then fails with I/O code
   /// 106 when the token is no number. The end of input gives 0. Keeps the low 16 bits.
   uint16_t ReadNumber();
-  /// Reads the rest of the current line, byte for byte, without its line end: the line feed, or
-  /// a carriage return and line feed; a carriage return right before the end of input ends the
-  /// line too, one elsewhere stays. The end of input gives what was read before it.
+  /// Reads the rest of the current line, byte for byte, without its line end; carriage returns
+  /// are dropped. The end of input gives what was read before it.
   std::string ReadPath();
 
   /// The failure line "<class name>: <message>" with CR LF; returns the I/O code of the write,
