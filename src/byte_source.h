@@ -15,4 +15,15 @@ class ByteSource {
   virtual int32_t Read(unsigned char* buffer, size_t capacity, size_t& got) = 0;
 };
 
+/// Reads `in` to its end through `buffer` (`size` bytes), dropping what comes, so that a
+/// decompressor makes the checks it makes only at the end of what it inflates (a CRC, a length,
+/// the stream's end). Returns 0 or the code of the failed read.
+inline int32_t ReadToEnd(ByteSource& in, unsigned char* buffer, size_t size) {
+  size_t got = 0;
+  do {
+    if (const int32_t code = in.Read(buffer, size, got)) return code;
+  } while (got == size);
+  return 0;
+}
+
 }  // namespace rwpm

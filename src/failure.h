@@ -85,7 +85,8 @@ constexpr int32_t kDataError = 23;     // compressed data that is damaged or cut
 constexpr int32_t kReadPastEnd = 100;
 constexpr int32_t kOutOfMemory = 101;
 constexpr int32_t kInvalidNumber = 106;
-constexpr int32_t kFileCorrupt = 1392;  // an archive whose framing is damaged or cut short
+constexpr int32_t kFileCorrupt = 1392;  // an archive whose framing is damaged or cut short, or
+                                        // that changed during the run
 // An HDF5 hour that must not be added: the library can't read the file (a damaged structure or
 // chunk, no HDF5 signature); its content is not RW as the program adds it (Conventions, product,
 // quantity, data type and size, gain and offset); its grid is not one the program maps; its end

@@ -156,7 +156,9 @@ void RunWalk(RunData& run, Console& con, int workers) {
   if (workers == 0) workers = UsableProcessors();
   // One map between the grids of HDF5 hours for every thread, made with all of them.
   SharedGridMaps maps(std::min(workers, kMostWorkers));
-  HourLookup hours(&maps);
+  // Every thread's archives held to the files first opened by their names.
+  SeenArchives seen;
+  HourLookup hours(&maps, &seen);
   ConsoleLines lines(con, run);
   const WalkPlan plan = workers > 1 ? PlanSegments(run.Pfad, days) : WalkPlan{};
   const std::vector<WalkSegment>& segments = plan.segments;
@@ -172,7 +174,7 @@ void RunWalk(RunData& run, Console& con, int workers) {
   const auto fit = static_cast<int>(std::max<size_t>(1, own / (plan.readers + kSums)));
   workers = std::min({workers, kMostWorkers, fit});
   const size_t left = own - std::min(own, plan.readers * static_cast<size_t>(workers));
-  WalkAhead walk_ahead(run.Pfad, days, segments, workers, left / kSums, maps);
+  WalkAhead walk_ahead(run.Pfad, days, segments, workers, left / kSums, maps, seen);
   for (size_t i = 0; i < segments.size(); ++i) {
     if (segments[i].on_main) {
       WalkHours(run.Pfad, days, segments[i].first, segments[i].last, hours, run.Summe, lines);

@@ -33,12 +33,13 @@ class WalkAhead::Log final : public HourLines {
 
 WalkAhead::WalkAhead(const std::string& Pfad, const std::vector<WalkDay>& days,
                      const std::vector<WalkSegment>& segments, int workers,
-                     size_t most_ahead, SharedGridMaps& maps)
+                     size_t most_ahead, SharedGridMaps& maps, SeenArchives& seen)
     : Pfad_(Pfad),
       days_(days),
       segments_(segments),
       most_ahead_(std::max<size_t>(1, most_ahead)),
       maps_(maps),
+      seen_(seen),
       walked_(segments.size()) {
   for (int t = 0; t < workers; ++t) {
     try {
@@ -60,8 +61,8 @@ WalkAhead::~WalkAhead() {
 
 void WalkAhead::Work() {
   // Kept from segment to segment: the readers' memory, and a month's archive where the same
-  // thread walks on in it.
-  HourLookup hours(&maps_);
+  // thread walks on in it. Another thread may open that archive again by its name.
+  HourLookup hours(&maps_, &seen_);
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     while (next_ < segments_.size() && segments_[next_].on_main) ++next_;

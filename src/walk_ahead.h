@@ -32,7 +32,7 @@ class WalkAhead {
   /// No thread when none can be started: Replay then walks each segment itself.
   WalkAhead(const std::string& Pfad, const std::vector<WalkDay>& days,
             const std::vector<WalkSegment>& segments, int workers, size_t most_ahead,
-            SharedGridMaps& maps);
+            SharedGridMaps& maps, SeenArchives& seen);
   /// Stops the threads before their next hour and waits for them.
   ~WalkAhead();
   WalkAhead(const WalkAhead&) = delete;
@@ -61,6 +61,7 @@ class WalkAhead {
   const std::vector<WalkSegment>& segments_;
   const size_t most_ahead_;
   SharedGridMaps& maps_;
+  SeenArchives& seen_;
 
   std::mutex mutex_;
   std::condition_variable changed_;

@@ -53,6 +53,7 @@ bool WalkHours(const std::string& Pfad, const std::vector<WalkDay>& days, size_t
     if (AddIfFound(place, name_45, hours, Summe, lines)) continue;
     lines.Missing(MonthFolder(place) + name_45);
   }
+  hours.CloseArchives();
   return true;
 }
 

@@ -38,7 +38,9 @@ class HourLines {
 /// day, in order: each hour's file stamped at minute 50, or else the one at minute 45, as
 /// `hours` finds it under `Pfad`, told to `lines` and then added into Summe; an hour without
 /// either file is told as missing. Stops before the next hour when `stop` is set (false is
-/// returned then). Raises what HourLookup::Add raises and what `lines` raises.
+/// returned then). The archives that the hours came from are read to their ends and checked
+/// before it returns (HourLookup::CloseArchives). Raises what HourLookup::Add and
+/// HourLookup::CloseArchives raise and what `lines` raises.
 bool WalkHours(const std::string& Pfad, const std::vector<WalkDay>& days, size_t first,
                size_t last, HourLookup& hours, SumGrid& Summe, HourLines& lines,
                const std::atomic<bool>* stop = nullptr);

@@ -5,6 +5,7 @@
 // is skipped with its reason. Beside the table: the neighbour of its 260-character row, a sweep of
 // memory limits, and the reads of an RW file held to its header and data area.
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -164,8 +165,9 @@ Runs Piped(const Scene& s, const test::ProgramOptions& options = {}) {
   return {{r, s.Out()}};
 }
 
-Runs Traced(const Scene& s, const test::SyscallHook& hook) {
-  const auto t = test::RunProgramTraced(s.Input(), hook);
+Runs Traced(const Scene& s, const test::SyscallHook& hook,
+            const test::ProgramOptions& options = {}) {
+  const auto t = test::RunProgramTraced(s.Input(), hook, options);
   if (!t.refused.empty()) return Skip("cannot trace the program: " + t.refused);
   if (!t.detached) ADD_FAILURE() << "the program never reached the point of the fault";
   return {{t, s.Out()}};
@@ -274,10 +276,12 @@ bool Named(const Syscall& c, const std::vector<std::string>& names) {
   return false;
 }
 
-// The descriptor of call `i` was written through since it was opened.
+// The descriptor of call `i` was written through since it was opened. A close in between means
+// that it is another descriptor of that number now, which may have been opened untraced (dup).
 bool WrittenThrough(const Calls& calls, size_t i) {
   for (size_t j = i; j-- > 0;) {
     if (calls[j].result == calls[i].fd && !calls[j].result_path.empty()) return false;
+    if (calls[j].name == "close" && calls[j].fd == calls[i].fd) return false;
     if (calls[j].name == "write" && calls[j].fd == calls[i].fd) return true;
   }
   return false;
@@ -786,7 +790,7 @@ struct Naming {
 const Naming kProductNaming = {"RW", "raa01-rw_10000-"};
 const Naming kRadklimNaming = {"RW2017.002_", "raa01-rw2017.002_10000-"};
 
-std::string MonthArchive(const Scene& s, const Naming& naming) {
+std::string MonthArchive(const Scene& s, const Naming& naming = kProductNaming) {
   return s.dir.path() + "rw/2016/" + naming.archive + "201606.tar.gz";
 }
 // The scene's hours into the month's archive of `naming`, named as it names them.
@@ -816,6 +820,57 @@ Runs FailingOn(Scene& s, const std::string& path, const std::string& name, const
   return runs;
 }
 
+// The month's archive with the second hour's file first, so that the walk reads it again from its
+// start for the second hour; beside it, a new archive of the same names with other values, and a
+// link to the first one, which the run being over puts back in its place.
+std::string NewMonthArchive(const Scene& s) { return s.dir.path() + "new.tar.gz"; }
+std::string OldMonthArchive(const Scene& s) { return s.dir.path() + "old.tar.gz"; }
+void PackMonthOutOfOrder(Scene& s) {
+  const std::string names = test::Quoted(std::filesystem::path(s.hour2).filename().string()) + " " +
+                            test::Quoted(std::filesystem::path(s.hour1).filename().string());
+  const auto pack = [&](const std::string& archive) {
+    test::Shell("cd " + test::Quoted(s.rw_dir) + " && tar -czf " + test::Quoted(archive) + " " +
+                names);
+  };
+  pack(MonthArchive(s));
+  for (const std::string& file : {s.hour1, s.hour2}) {
+    WriteFile(file, test::MakeRwFile(kRwHeader, {7, 7, 7, 7}));
+  }
+  pack(NewMonthArchive(s));
+  test::Shell("cd " + test::Quoted(s.rw_dir) + " && rm " + names);
+  ASSERT_EQ(link(MonthArchive(s).c_str(), OldMonthArchive(s).c_str()), 0);
+}
+
+// On one processor, so that the archive is read on the run's own thread, which the trace follows.
+test::ProgramOptions OneProcessor() {
+  cpu_set_t cpus;
+  CPU_ZERO(&cpus);
+  int first = 0;
+  if (sched_getaffinity(0, sizeof cpus, &cpus) == 0) {
+    while (first < CPU_SETSIZE - 1 && !CPU_ISSET(first, &cpus)) ++first;
+  }
+  test::ProgramOptions options;
+  options.wrapper = {"/usr/bin/taskset", "-c", std::to_string(first)};
+  return options;
+}
+
+// The new archive renamed over the month's archive as the run first reads it: the run reads the
+// file it opened to the end, through every pass, as a normal run does.
+Runs RenamedOverAtFirstRead(Scene& s) {
+  const test::ProgramOptions one = OneProcessor();
+  s.KeepNormal(test::RunProgram(s.Input(), one));
+  Runs runs = Traced(
+      s,
+      [&](Tracee& t) {
+        if (!Reads(t, MonthArchive(s))) return TraceAction::kContinue;
+        EXPECT_EQ(rename(NewMonthArchive(s).c_str(), MonthArchive(s).c_str()), 0);
+        return TraceAction::kDetach;
+      },
+      one);
+  EXPECT_EQ(rename(OldMonthArchive(s).c_str(), MonthArchive(s).c_str()), 0);
+  return runs;
+}
+
 std::vector<Row> ThreadRows() {
   const auto gz = [](const char* name, const char* error, const char* line) {
     return [=](Scene& s) {
@@ -827,6 +882,8 @@ std::vector<Row> ThreadRows() {
       {"gzipped hour read interrupted", GzipHours, gz("read", "EINTR", nullptr), {}, 0, 0,
        Left::kComplete},
       {"gzipped hour close fails", GzipHours, gz("close", "EIO", kIoError), kIoError},
+      {"month archive renamed over while read", PackMonthOutOfOrder, RenamedOverAtFirstRead, {}, 0,
+       0, Left::kComplete},
   };
   const std::pair<const char*, Naming> archives[] = {
       {"month archive read fails", kProductNaming},
@@ -845,6 +902,135 @@ std::vector<Row> ThreadRows() {
   return rows;
 }
 INSTANTIATE_TEST_SUITE_P(Threads, FaultTable, testing::ValuesIn(ThreadRows()), RowName);
+
+// --- SIGKILL in the commit -----------------------------------------------------------------
+
+bool IsTempName(const std::string& name) {
+  const std::string prefix = ".rw_period_mean-", suffix = ".tmp";
+  return name.size() == prefix.size() + 8 + suffix.size() && name.rfind(prefix, 0) == 0 &&
+         EndsWith(name, suffix);
+}
+
+// True at the entry of the first flush of a result file: the commit begins.
+bool FlushesResult(const Scene& s, const Tracee& t) {
+  return (t.number == SYS_fsync || t.number == SYS_fdatasync) &&
+         InDir(t.FdPath(static_cast<int>(t.args[0])), s.out_dir);
+}
+
+// The calls that change files, names or locks: a kill before any other call leaves what a kill
+// before the next of these leaves.
+bool ChangesFiles(long number) {
+  for (const long n : {SYS_fsync, SYS_fdatasync, SYS_openat, SYS_linkat, SYS_renameat2,
+                       SYS_renameat, SYS_rename, SYS_unlinkat, SYS_unlink, SYS_close, SYS_flock,
+                       SYS_fcntl, SYS_exit_group}) {
+    if (number == n) return true;
+  }
+  return false;
+}
+
+// What a directory holds after a kill: the older .asc or the new one, each whole, the .prj's
+// one text where it is there (a new .asc only with it), and nothing else but temporary files.
+void ExpectOneResult(const Scene& s, const std::string& prj) {
+  const DirState out = s.Out();
+  ASSERT_TRUE(out.result_is_file);
+  const bool is_new = out.result == s.normal_out.result;
+  EXPECT_TRUE(is_new || out.result == kOldContent) << "a mixed result";
+  bool has_prj = false;
+  for (const std::string& name : out.names) {
+    if (name == s.PrjName()) {
+      has_prj = true;
+      EXPECT_EQ(ReadFile(s.out_dir + name), prj);
+    } else if (name != s.Name()) {
+      EXPECT_TRUE(IsTempName(name)) << name;
+    }
+  }
+  EXPECT_TRUE(has_prj || !is_new) << "a new result without its .prj";
+}
+
+// SIGKILL at the entry of each call that changes files, from the flush of the first result file
+// to the program's end, with and without an older .prj, each kill followed by a run in the same
+// directory: that run leaves the new pair and no temporary file.
+TEST(KilledCommit, LeavesOneResultAndTheNextRunRemovesTheRest) {
+  for (const bool older_prj : {false, true}) {
+    SCOPED_TRACE(older_prj ? "older .prj" : "no older .prj");
+    Scene s;
+    const test::ProgramResult normal = test::RunProgram(s.Input());
+    const std::string prj = ReadFile(s.out_dir + s.PrjName());
+    s.KeepNormal(normal);
+    const auto reset = [&] {
+      s.ResetOut();
+      if (older_prj) WriteFile(s.out_dir + s.PrjName(), prj);
+    };
+    reset();
+    test::ProgramOptions to_the_end;  // the last run is not killed
+    to_the_end.traced = true;
+    int steps = 0;
+    for (bool finished = false; !finished; ++steps) {
+      SCOPED_TRACE("killed at call " + std::to_string(steps) + " of the commit");
+      int calls = -1;
+      const auto hook = [&](Tracee& t) {
+        if (calls < 0 && !FlushesResult(s, t)) return TraceAction::kContinue;
+        if (!ChangesFiles(t.number) || ++calls < steps) return TraceAction::kContinue;
+        kill(t.pid, SIGKILL);
+        return TraceAction::kDetach;
+      };
+      const auto t = test::RunProgramTraced(s.Input(), hook, to_the_end);
+      if (!t.refused.empty()) GTEST_SKIP() << "cannot trace the program: " << t.refused;
+      ASSERT_GE(calls, 0) << "the program flushed no result file";
+      finished = !t.detached;
+      if (finished) {
+        EXPECT_EQ(t.exit_status, 0) << t.out;
+      } else {
+        EXPECT_EQ(t.signal, SIGKILL);
+      }
+      ExpectOneResult(s, prj);
+      const auto again = test::RunProgram(s.Input());
+      EXPECT_EQ(again.exit_status, 0) << again.out;
+      EXPECT_EQ(s.Out().names, (Names{s.Name(), s.PrjName()}));
+      EXPECT_TRUE(s.Out().result == s.normal_out.result);
+      reset();
+      if (testing::Test::HasFailure()) return;
+    }
+    EXPECT_GT(steps, 8);
+  }
+}
+
+// A run that ends in the same directory while another is stopped between the two exchanges of
+// its commit (its new .prj in place, the older .prj and its new result under temporary names)
+// leaves that run's files, and that run then ends its commit as if alone.
+TEST(KilledCommit, ALiveRunsTemporaryFilesStay) {
+  Scene s;
+  const test::ProgramResult normal = test::RunProgram(s.Input());
+  const std::string prj = ReadFile(s.out_dir + s.PrjName());
+  s.KeepNormal(normal);
+  WriteFile(s.out_dir + s.PrjName(), prj);
+  Names seen_stopped, seen_after;
+  bool committing = false;
+  int renames = 0;
+  const auto t = test::RunProgramTraced(s.Input(), [&](Tracee& t) {
+    committing = committing || FlushesResult(s, t);
+    if (!committing || (t.number != SYS_renameat2 && t.number != SYS_renameat) || ++renames < 2) {
+      return TraceAction::kContinue;
+    }
+    seen_stopped = ListDirectory(s.out_dir);
+    const auto other = test::RunProgram(s.Input());
+    EXPECT_EQ(other.exit_status, 0) << other.out;
+    seen_after = ListDirectory(s.out_dir);
+    return TraceAction::kDetach;
+  });
+  if (!t.refused.empty()) GTEST_SKIP() << "cannot trace the program: " << t.refused;
+  ASSERT_TRUE(t.detached) << "the commit made fewer than two renames";
+  EXPECT_EQ(std::count_if(seen_stopped.begin(), seen_stopped.end(), IsTempName), 2);
+  // The other run's own files come and go; the stopped run's are still there.
+  for (const std::string& name : seen_stopped) {
+    EXPECT_TRUE(std::find(seen_after.begin(), seen_after.end(), name) != seen_after.end())
+        << name << " removed";
+  }
+  EXPECT_EQ(t.exit_status, 0) << t.out;
+  EXPECT_EQ(s.Out().names, (Names{s.Name(), s.PrjName()}));
+  EXPECT_TRUE(s.Out().result == s.normal_out.result);
+  EXPECT_EQ(ReadFile(s.out_dir + s.PrjName()), prj);
+}
 
 // The neighbour of the 260-character row: one character less is a complete result.
 TEST(FaultTableNeighbour, NameDateiOf259IsWritten) {

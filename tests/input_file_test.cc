@@ -84,5 +84,41 @@ TEST(InputFile, OpenWaitsForALeaseToEnd) {
   EXPECT_EQ(content.substr(0, got), "content");
 }
 
+std::string ReadAll(InputFile& f) {
+  unsigned char buf[64];
+  size_t got = 0;
+  EXPECT_EQ(f.Read(buf, sizeof buf, got), 0);
+  return std::string(reinterpret_cast<char*>(buf), got);
+}
+
+// The file once opened is read again from its first byte whatever its name leads to by then; its
+// identity tells it from the file put in its place, and from itself written since.
+TEST(InputFile, RewindKeepsToTheFileOpenedAndIdentityTellsFilesApart) {
+  test::TempDir dir;
+  const std::string a = dir.path() + "a", b = dir.path() + "b";
+  test::WriteFile(a, "old bytes");
+  test::WriteFile(b, "new bytes, more");
+  InputFile f;
+  ASSERT_EQ(f.Open(a), 0);
+  EXPECT_EQ(ReadAll(f), "old bytes");
+  FileIdentity first, again, other, written;
+  ASSERT_EQ(f.Identify(first), 0);
+  ASSERT_EQ(rename(b.c_str(), a.c_str()), 0);
+  ASSERT_EQ(f.Rewind(), 0);
+  EXPECT_EQ(ReadAll(f), "old bytes");
+  ASSERT_EQ(f.Identify(again), 0);
+  EXPECT_TRUE(again == first);
+  InputFile g;
+  ASSERT_EQ(g.Open(a), 0);
+  ASSERT_EQ(g.Identify(other), 0);
+  EXPECT_TRUE(other != first);
+  const int fd = open(a.c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, "!", 1), 1);
+  close(fd);
+  ASSERT_EQ(g.Identify(written), 0);
+  EXPECT_TRUE(written != other);
+}
+
 }  // namespace
 }  // namespace rwpm

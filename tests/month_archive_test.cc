@@ -1,16 +1,19 @@
 // Hours in a month's archive, through the walk: which file counts, members in any order, what is
-// never used, and archives that are damaged or cut short.
+// never used, and archives that are damaged or cut short; and an archive changed between two
+// readings of it.
 #include "hours/month_archive.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "calendar.h"
 #include "failure.h"
+#include "hours/seen_archives.h"
 #include "support/date_parts.h"
 #include "support/fake_console.h"
 #include "support/rw_files.h"
@@ -221,6 +224,113 @@ TEST_P(EveryArchiveNaming, DamagedArchives) {
     const Walked w = Walk(24);
     EXPECT_EQ(w.lines, c.lines);
     EXPECT_EQ(w.code, c.code);
+  }
+}
+
+// An archive replaced or rewritten after its first reading, read again from its start by the
+// reader that read it first, or opened again by another reader of the run (another thread's, or
+// the same lookup's after it closed the archive): either exactly the first file's hour or a
+// changed archive, never the other file's hour.
+TEST_F(MonthArchiveTest, ChangedBetweenReadings) {
+  const struct {
+    const char* what;
+    const char* command;  // applied to the archive A, the new archive N at hand
+    bool another_reader;
+    int32_t code;
+  } cases[] = {
+      {"renamed over, read again", "mv N A", false, 0},
+      {"renamed over, opened again", "mv N A", true, io_code::kFileCorrupt},
+      {"rewritten in place, read again", "cat N > A", false, io_code::kFileCorrupt},
+      {"rewritten in place, opened again", "cat N > A", true, io_code::kFileCorrupt},
+      {"untouched, opened again", "true", true, 0},
+  };
+  // The new archive: the same names, other values, one member more.
+  std::vector<TarMember> renewed;
+  for (int hour : {1, 0, 2}) {
+    const std::string file = dir.path() + "new/" + Name(hour);
+    test::WriteFile(file, test::MakeRwFile("RW\3", {1000, 7}));
+    renewed.push_back({Name(hour), file, ""});
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(root);
+    const std::string archive = Archive(), renewed_archive = dir.path() + "N.tar";
+    test::MakeTar(archive, {Member(1), Member(0)});
+    test::MakeTar(renewed_archive, renewed);
+    SeenArchives seen;
+    HourReaders readers;
+    auto Summe = std::make_unique<SumGrid>();
+    MonthArchive first(archive, seen);
+    ASSERT_EQ(first.Find({Name(0)}), Member50(archive, 0));  // past hour 1's file
+    first.AddFound(readers, *Summe);
+    std::string command = c.command;
+    if (command != "true") {
+      command.replace(command.find('N'), 1, Quoted(renewed_archive));
+      command.replace(command.rfind('A'), 1, Quoted(archive));
+    }
+    Shell(command);
+    MonthArchive second(archive, seen);
+    MonthArchive& again = c.another_reader ? second : first;
+    int32_t code = 0;
+    try {
+      ASSERT_EQ(again.Find({Name(1)}), Member50(archive, 1));
+      again.AddFound(readers, *Summe);
+    } catch (const EInOutError& e) {
+      code = e.ErrorCode;
+    }
+    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(test::TotalAt(*Summe, 1, 1), code == 0 ? 1u + 2 : 1u);
+    EXPECT_EQ(test::TotalAt(*Summe, 2, 1), code == 0 ? 100u : 50u);
+  }
+}
+
+// Damage that only the end of a compressed stream reveals fails the run after the lines of the
+// hours read from it, though the walk finds all its hours long before that end: the archive is
+// read to its end before they count.
+TEST_F(MonthArchiveTest, DamageAtTheStreamsEnd) {
+  std::vector<TarMember> hours;
+  for (int hour = 0; hour < 24; ++hour) hours.push_back(Member(hour));
+  hours.push_back({"another day's hour", File(0), ""});  // far more than a read's worth
+  const std::string daily = dir.path() + "RW-20160601.tar.gz";
+  const auto flip = [](size_t from_end) {
+    return [from_end](const std::string& path) {
+      std::string bytes = test::ReadFile(path);
+      bytes[bytes.size() - from_end] = static_cast<char>(bytes[bytes.size() - from_end] ^ 1);
+      test::WriteFile(path, bytes);
+    };
+  };
+  const auto cut = [](const std::string& path) {
+    const std::string bytes = test::ReadFile(path);
+    test::WriteFile(path, bytes.substr(0, bytes.size() - 4));
+  };
+  const struct {
+    const char* what;
+    bool within_daily;  // the hours in a daily tar.gz inside a month's tar, which is damaged
+    std::function<void(const std::string&)> damage;
+  } cases[] = {
+      {"tar.gz, its CRC-32 broken", false, flip(8)},
+      {"tar.gz, its length broken", false, flip(1)},
+      {"tar.gz cut within its trailer", false, cut},
+      {"daily tar.gz within a tar, its CRC-32 broken", true, flip(8)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(root);
+    std::string line_start;
+    if (c.within_daily) {
+      test::MakeTar(daily, hours);
+      c.damage(daily);
+      test::MakeTar(Archive(), {{"RW-20160601.tar.gz", daily, ""}});
+      line_start = "/vsitar/{/vsitar/" + Archive() + "/RW-20160601.tar.gz}/";
+    } else {
+      test::MakeTar(Archive(".tar.gz"), hours);
+      c.damage(Archive(".tar.gz"));
+      line_start = "/vsitar/" + Archive(".tar.gz") + "/";
+    }
+    const Walked w = Walk(25);
+    ASSERT_EQ(w.lines.size(), 24u);
+    EXPECT_EQ(w.lines.back(), line_start + Name(23));
+    EXPECT_EQ(w.code, io_code::kDataError);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <linux/seccomp.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -161,6 +163,109 @@ TEST_F(OutputFileTest, FilesCommittedTogetherFailTogether) {
   EXPECT_EQ(ReadFile(PrjPath()), "new prj");
   EXPECT_EQ(ReadFile(Path()), "new");
   EXPECT_EQ(ListDirectory(dir.path()), (Names{"result.asc", "result.prj"}));
+}
+
+// What a run does with what it finds under the temporary files' names in the result's directory
+// when it writes a result there: only a regular file that nobody holds is taken for abandoned
+// and removed; a link is not followed; names of another form are not ours.
+TEST_F(OutputFileTest, AbandonedTemporaryFilesAreRemoved) {
+  enum Kind { kFile, kHeld, kHeldShared, kLink, kDirectory, kPipe };
+  struct Case {
+    const char* name;
+    Kind kind;
+    bool removed;
+  };
+  const Case cases[] = {
+      {".rw_period_mean-0000abcd.tmp", kFile, true},
+      {".rw_period_mean-1234ef09.tmp", kHeld, false},
+      {".rw_period_mean-deadbeef.tmp", kHeldShared, false},
+      {".rw_period_mean-11111111.tmp", kLink, false},
+      {".rw_period_mean-22222222.tmp", kDirectory, false},
+      {".rw_period_mean-33333333.tmp", kPipe, false},
+      {".rw_period_mean-0000ABCD.tmp", kFile, false},
+      {".rw_period_mean-abc.tmp", kFile, false},
+      {".rw_period_mean-0000abcd.tmp~", kFile, false},
+      {"x.rw_period_mean-0000abcd.tmp", kFile, false},
+  };
+  const std::string outside = dir.path() + "outside/";
+  WriteFile(outside + "target", "kept");
+  const std::string results = dir.path() + "results/";
+  std::vector<int> held;
+  Names expected = {"result.asc", "result.prj"};
+  for (const Case& c : cases) {
+    const std::string path = results + c.name;
+    switch (c.kind) {
+      case kFile: case kHeld: case kHeldShared:
+        WriteFile(path, "left");
+        break;
+      case kLink:
+        std::filesystem::create_directories(results);
+        ASSERT_EQ(symlink((outside + "target").c_str(), path.c_str()), 0);
+        break;
+      case kDirectory:
+        std::filesystem::create_directories(path);
+        break;
+      case kPipe:
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        break;
+    }
+    if (c.kind == kHeld || c.kind == kHeldShared) {
+      held.push_back(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+      ASSERT_EQ(flock(held.back(), c.kind == kHeld ? LOCK_EX : LOCK_SH), 0);
+    }
+    if (!c.removed) expected.push_back(c.name);
+  }
+  std::sort(expected.begin(), expected.end());
+  const Names before = ListDirectory(results);
+
+  // A name that may not be written touches nothing.
+  std::filesystem::create_directory(results + "result.asc");
+  OutputFile refused;
+  EXPECT_EQ(refused.Open(results + "result.asc"), 5);
+  std::filesystem::remove(results + "result.asc");
+  EXPECT_EQ(ListDirectory(results), before);
+
+  OutputFile asc, prj;
+  ASSERT_EQ(OpenPair(results + "result.asc", results + "result.prj", asc, prj), "");
+  ASSERT_EQ(CommitTogether({&prj, &asc}), 0);
+  EXPECT_EQ(ListDirectory(results), expected);
+  EXPECT_EQ(ReadFile(outside + "target"), "kept");
+  for (int fd : held) close(fd);
+}
+
+// Without O_TMPFILE the temporary file has a name from the start: a writer ended by SIGKILL
+// leaves it, and the next commit in the directory removes it; a live writer's stays, and that
+// writer's commit succeeds.
+TEST_F(OutputFileTest, NamedTemporaryFileOfAKilledWriterIsRemoved) {
+  WriteFile(Path(), "old");
+  const auto killed = test::RunInChild([&] {
+    const std::string why = WithoutTmpfile(EOPNOTSUPP);
+    if (!why.empty()) return test::SkipReport(why);
+    OutputFile fi;
+    if (fi.Open(Path()) != 0 || fi.Write("lost", 4) != 0) return std::string("open failed");
+    raise(SIGKILL);
+    return std::string("survived SIGKILL");
+  });
+  if (test::IsSkip(killed.report)) GTEST_SKIP() << killed.report;
+  EXPECT_EQ(killed.signal, SIGKILL);
+  ASSERT_EQ(ListDirectory(dir.path()).size(), 2u) << "the killed writer left no temporary file";
+
+  const auto child = test::RunInChild([&] {
+    const std::string why = WithoutTmpfile(EOPNOTSUPP);
+    if (!why.empty()) return test::SkipReport(why);
+    OutputFile live;
+    if (live.Open(PrjPath()) != 0 || live.Write("live", 4) != 0) return std::string("open failed");
+    OutputFile fi;
+    if (fi.Open(Path()) != 0 || fi.Write("new", 3) != 0) return std::string("open failed");
+    if (fi.Commit() != 0) return std::string("commit failed");
+    // Left: the result, the live writer's temporary file.
+    if (ListDirectory(dir.path()).size() != 2) return std::string("wrong files after the commit");
+    return live.Commit() == 0 ? std::string("ok") : std::string("the live writer's commit failed");
+  });
+  EXPECT_EQ(child.report, "ok");
+  EXPECT_EQ(ListDirectory(dir.path()), (Names{"result.asc", "result.prj"}));
+  EXPECT_EQ(ReadFile(Path()), "new");
+  EXPECT_EQ(ReadFile(PrjPath()), "live");
 }
 
 // Root writing into a shared sticky directory (as /tmp) over a file that another user planted

@@ -57,6 +57,12 @@ TEST(WalkAhead, ThreadsChangeNothing) {
          a.Change(a.Year() + "RW201607.tar.gz", "truncate -s 50000 P");
        },
        io_code::kDataError, "/vsitar/"},
+      {"a month's archive opened on two threads, its days parted by a day of plain files", 7, 1, 3,
+       [](Archive& a) {
+         a.MonthArchive(7, 1, 3);
+         a.Day(7, 2, "");
+       },
+       0, "/vsitar/"},
       {"a month's archive with its last hour first and one missing", 9, 1, 2,
        [](Archive& a) {
          a.MonthArchive(9, 1, 2);

@@ -6,8 +6,17 @@
 
 namespace rwpm {
 
+namespace {
+
+// Small enough to take for a moment beside the readers, large enough that each call inflates far
+// more than it costs.
+constexpr size_t kDrainBytes = 64 * 1024;
+
+}  // namespace
+
 void ArchiveLeaves::Open(const std::string& path) {
   in_daily_ = false;
+  daily_stream_ = month_stream_ = nullptr;
   daily_.Close();
   month_.Close();
   archive_bytes_.reset();
@@ -15,15 +24,31 @@ void ArchiveLeaves::Open(const std::string& path) {
   IoCheck(archive_file_->Open(path));
   archive_file_->HintSequential();
   archive_bytes_ = std::make_unique<FileSource>(*archive_file_);
+}
+
+FileIdentity ArchiveLeaves::Identity() const {
+  FileIdentity identity;
+  IoCheck(archive_file_->Identify(identity));
+  return identity;
+}
+
+void ArchiveLeaves::Start() {
+  in_daily_ = false;
+  daily_stream_ = month_stream_ = nullptr;
+  daily_.Close();
+  month_.Close();
+  IoCheck(archive_file_->Rewind());
   archive_peek_.Restart(*archive_bytes_);
   IoCheck(archive_peek_.Peek());
   switch (DetectContent(archive_peek_.head(), archive_peek_.head_size())) {
     case Content::kGzip:
       archive_gzip_.Start(archive_peek_);
+      month_stream_ = &archive_gzip_;
       month_.Open(archive_gzip_);
       break;
     case Content::kBzip2:
       archive_bzip2_.Start(archive_peek_);
+      month_stream_ = &archive_bzip2_;
       month_.Open(archive_bzip2_);
       break;
     default:
@@ -51,6 +76,7 @@ bool ArchiveLeaves::OpenDaily() {
         return false;
       }
       daily_gzip_.Start(member_peek_);
+      daily_stream_ = &daily_gzip_;
       daily_.Open(daily_gzip_);
       return true;
     }
@@ -68,6 +94,8 @@ bool ArchiveLeaves::Next(std::string& name, std::string& within) {
         return true;
       }
       in_daily_ = false;
+      // The tar's end lies before its stream's: the hours read from it count once it is checked.
+      Drain(daily_stream_);
       daily_.Close();
     }
     if (!month_.Next(name)) return false;
@@ -82,6 +110,23 @@ bool ArchiveLeaves::Next(std::string& name, std::string& within) {
     file_ = &member_peek_;
     return true;
   }
+}
+
+void ArchiveLeaves::Drain(ByteSource*& stream) {
+  if (stream == nullptr) return;
+  const std::unique_ptr<unsigned char[]> scratch(new unsigned char[kDrainBytes]);
+  ByteSource& s = *stream;
+  stream = nullptr;
+  IoCheck(rwpm::ReadToEnd(s, scratch.get(), kDrainBytes));
+}
+
+void ArchiveLeaves::ReadToEnd() {
+  in_daily_ = false;
+  file_ = nullptr;
+  Drain(daily_stream_);  // inside the month's stream, so before it
+  daily_.Close();
+  Drain(month_stream_);
+  month_.Close();
 }
 
 }  // namespace rwpm

@@ -22,9 +22,14 @@ class ArchiveLeaves {
   ArchiveLeaves(const ArchiveLeaves&) = delete;
   ArchiveLeaves& operator=(const ArchiveLeaves&) = delete;
 
-  /// Opens the archive at `path` before its first file. Raises the codes of the open, 1392 when
-  /// it is no tar archive, 23 for damaged compressed data.
+  /// Opens the archive's file at `path`; Start reads it. Raises the codes of the open.
   void Open(const std::string& path);
+  /// The identity of the file that Open opened, as it is now. Raises the code of a failed look.
+  FileIdentity Identity() const;
+  /// Starts reading that file from its first byte, before its first file, again after a
+  /// reading: the same file, wherever its name leads by then. Raises 1392 when it is no tar
+  /// archive, 23 for damaged compressed data, the code of a failed read.
+  void Start();
 
   /// Moves to the next file: its name, and the name of the daily archive it lies in within the
   /// month's ("" for a file of the month's archive itself). False at the end. Raises what
@@ -34,9 +39,16 @@ class ArchiveLeaves {
   /// The bytes of the current file, from its first one.
   ByteSource& File() { return *file_; }
 
+  /// Reads the compressed streams still open (a daily archive's, the month's) to their ends, so
+  /// that their checks are made; Start must begin again before Next. Raises 23 when one of them is
+  /// damaged or cut short, or the code of a failed read.
+  void ReadToEnd();
+
  private:
   // Opens a daily archive on the member that member_peek_ has peeked at, if it is one.
   bool OpenDaily();
+  // Reads `stream` to its end, if there is one, and forgets it.
+  static void Drain(ByteSource*& stream);
 
   std::unique_ptr<InputFile> archive_file_;
   std::unique_ptr<FileSource> archive_bytes_;
@@ -44,10 +56,12 @@ class ArchiveLeaves {
   GzipSource archive_gzip_;
   Bzip2Source archive_bzip2_;
   TarReader month_;
+  ByteSource* month_stream_ = nullptr;  // the decompressor under month_, for a compressed archive
 
   PeekedSource member_peek_;
   GzipSource daily_gzip_;
   TarReader daily_;
+  ByteSource* daily_stream_ = nullptr;  // the decompressor under daily_, for a gzipped one
   bool in_daily_ = false;
   std::string daily_name_;
 

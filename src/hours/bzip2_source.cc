@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 #include "failure.h"
 
@@ -13,6 +14,8 @@ namespace rwpm {
 namespace {
 
 constexpr size_t kInputBytes = 256 * 1024;
+
+constexpr std::string_view kMagic = "BZh";
 
 }  // namespace
 
@@ -47,12 +50,15 @@ void Bzip2Source::Start(ByteSource& in) {
   state_->stream.avail_in = 0;
 }
 
+// Reads after the bytes not yet decompressed, which move to the front of the input.
 int32_t Bzip2Source::Refill() {
+  bz_stream& s = state_->stream;
+  if (s.avail_in > 0) std::memmove(input_.get(), s.next_in, s.avail_in);
   size_t n = 0;
-  const int32_t code = in_->Read(input_.get(), kInputBytes, n);
-  input_ended_ = n < kInputBytes || code != 0;
-  state_->stream.next_in = reinterpret_cast<char*>(input_.get());
-  state_->stream.avail_in = static_cast<unsigned>(n);
+  const int32_t code = in_->Read(input_.get() + s.avail_in, kInputBytes - s.avail_in, n);
+  input_ended_ = n < kInputBytes - s.avail_in || code != 0;
+  s.next_in = reinterpret_cast<char*>(input_.get());
+  s.avail_in += static_cast<unsigned>(n);
   return code;
 }
 
@@ -76,10 +82,10 @@ int32_t Bzip2Source::Read(unsigned char* buffer, size_t capacity, size_t& got) {
     if (r != BZ_OK && r != BZ_STREAM_END) return io_code::kDataError;
     if (r == BZ_STREAM_END) {
       // Another stream may follow, as parallel bzip2 writes them.
-      if (s.avail_in == 0 && !input_ended_) {
+      if (s.avail_in < kMagic.size() && !input_ended_) {
         if (const int32_t code = Refill()) return code;
       }
-      if (s.avail_in >= 3 && std::memcmp(s.next_in, "BZh", 3) == 0) {
+      if (s.avail_in >= kMagic.size() && std::memcmp(s.next_in, kMagic.data(), kMagic.size()) == 0) {
         char* const next = s.next_in;
         const unsigned avail = s.avail_in;
         if (const int32_t code = Begin()) return code;

@@ -8,17 +8,29 @@
 
 namespace rwpm {
 
+namespace {
+
+// The RW file that the decompressor `in` gives. Its cells are in Summe before the stream's last
+// checks are made, but a failed check raises here, so the run fails before a result is written.
+// What follows the RW file is read into the pages of the buffer that the RW file touched.
+void AddCompressedRwFile(ByteSource& in, SumGrid& Summe, RwFileBuffer& buffer) {
+  AddRwFile(in, Summe, buffer);
+  IoCheck(ReadToEnd(in, buffer.data(), kDataBytes));
+}
+
+}  // namespace
+
 void AddHourContent(ByteSource& in, HourReaders& readers, SumGrid& Summe, std::string_view end) {
   PeekedSource peeked(in);
   IoCheck(peeked.Peek());
   switch (DetectContent(peeked.head(), peeked.head_size())) {
     case Content::kGzip:
       readers.gzip.Start(peeked);
-      AddRwFile(readers.gzip, Summe, readers.buffer);
+      AddCompressedRwFile(readers.gzip, Summe, readers.buffer);
       break;
     case Content::kBzip2:
       readers.bzip2.Start(peeked);
-      AddRwFile(readers.bzip2, Summe, readers.buffer);
+      AddCompressedRwFile(readers.bzip2, Summe, readers.buffer);
       break;
     case Content::kHdf5:
       readers.hdf5.ReadFrom(peeked, end);

@@ -114,8 +114,11 @@ MonthArchive& HourLookup::Archive(const std::string& path) {
   // each: those of days gone by are closed, and read again only if an hour asks for them once
   // more.
   constexpr size_t kOpenArchives = 4;
-  if (archives_.size() == kOpenArchives) archives_.erase(archives_.begin());
-  archives_.push_back(std::make_unique<MonthArchive>(path));
+  if (archives_.size() == kOpenArchives) {
+    archives_.front()->ReadToEnd();
+    archives_.erase(archives_.begin());
+  }
+  archives_.push_back(std::make_unique<MonthArchive>(path, seen_));
   return *archives_.back();
 }
 
@@ -124,7 +127,7 @@ std::optional<FoundHour> HourLookup::FindInArchives(const HourPlace& place,
                                                     const std::vector<std::string>& archives) {
   const std::string year_folder = place.Pfad + place.s_Jahr + DirectorySeparator();
   if (year_folder + place.s_Monat != archives_month_) {
-    archives_.clear();
+    CloseArchives();
     archives_month_ = year_folder + place.s_Monat;
   }
   const std::vector<std::string> members = {name, name + ".gz", name + ".bz2"};
@@ -174,6 +177,12 @@ std::optional<FoundHour> HourLookup::Find(const HourPlace& place, const std::str
   if (!found) found = FindHdf5(place, name);
   if (found) found->end = HourEnd(place, name);
   return found;
+}
+
+void HourLookup::CloseArchives() {
+  for (const auto& archive : archives_) archive->ReadToEnd();
+  archives_.clear();
+  archives_month_.clear();
 }
 
 void HourLookup::Add(const FoundHour& hour, SumGrid& Summe) {

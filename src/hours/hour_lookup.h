@@ -8,6 +8,7 @@
 
 #include "hours/hour_content.h"
 #include "hours/month_archive.h"
+#include "hours/seen_archives.h"
 #include "sum_grid.h"
 
 namespace rwpm {
@@ -58,8 +59,13 @@ HourProbe ProbeStore(const HourPlace& place, const std::string& name);
 
 class HourLookup {
  public:
-  /// The HDF5 hours' map between the grids comes from `maps`, shared, or is the lookup's own.
-  explicit HourLookup(SharedGridMaps* maps = nullptr) : readers_(maps) {}
+  /// The HDF5 hours' map between the grids comes from `maps`, shared, or is the lookup's own;
+  /// the archives are held to the files that `seen` knows (shared by every lookup of a run), or
+  /// to those the lookup first opened itself.
+  explicit HourLookup(SharedGridMaps* maps = nullptr, SeenArchives* seen = nullptr)
+      : readers_(maps), seen_(seen != nullptr ? *seen : own_seen_) {}
+  HourLookup(const HourLookup&) = delete;
+  HourLookup& operator=(const HourLookup&) = delete;
 
   /// The first that exists of:
   ///  1. the file `name` in the month's folder;
@@ -82,6 +88,12 @@ class HourLookup {
   /// that Find met, naming the hour's file or its archive.
   void Add(const FoundHour& hour, SumGrid& Summe);
 
+  /// Reads the archives it holds to their ends and closes them, so that the hours added from an
+  /// archive count only once its compressed streams are checked; an archive that it drops on the
+  /// way is read to its end before. Raises 23 for a damaged or cut stream, or the code of a
+  /// failed read.
+  void CloseArchives();
+
  private:
   std::optional<FoundHour> FindInFolder(const std::string& folder, const std::string& name) const;
   // 1 to 4 for one naming of the hour's binary files.
@@ -96,6 +108,8 @@ class HourLookup {
   MonthArchive& Archive(const std::string& path);
 
   HourReaders readers_;
+  SeenArchives own_seen_;
+  SeenArchives& seen_;
   // The archives of the month being walked, the last four used; those of earlier months are
   // closed.
   std::string archives_month_;

@@ -6,7 +6,14 @@ namespace rwpm {
 
 bool MonthArchive::Advance() {
   if (!open_) {
-    leaves_.Open(path_);
+    if (!file_open_) {
+      leaves_.Open(path_);
+      file_open_ = true;
+    }
+    // Checked at every start: another reader of the run may have opened another file by this
+    // name, or this one may have been written since the last reading.
+    seen_.Confirm(path_, leaves_.Identity());
+    leaves_.Start();
     open_ = true;
     next_ = 0;
   }
@@ -55,6 +62,13 @@ std::optional<std::string> MonthArchive::Find(const std::vector<std::string>& na
     }
   }
   return std::nullopt;
+}
+
+void MonthArchive::ReadToEnd() {
+  if (!open_) return;
+  open_ = false;
+  at_unread_ = false;
+  leaves_.ReadToEnd();
 }
 
 void MonthArchive::AddFound(HourReaders& readers, SumGrid& Summe, std::string_view end) {

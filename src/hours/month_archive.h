@@ -1,5 +1,6 @@
 // A month's archive, read once from its start for all the hours of a period when its files come
-// in the order of the hours, and read again from its start only for a file that lies behind.
+// in the order of the hours, and read again from its start only for a file that lies behind:
+// through the file first opened, so that an archive put in its place meanwhile is never read.
 #pragma once
 
 #include <cstdint>
@@ -10,26 +11,34 @@
 
 #include "hours/archive_leaves.h"
 #include "hours/hour_content.h"
+#include "hours/seen_archives.h"
 #include "sum_grid.h"
 
 namespace rwpm {
 
 class MonthArchive {
  public:
-  explicit MonthArchive(std::string path) : path_(std::move(path)) {}
+  /// The archive at `path`, which must be the file that `seen` knows by that name.
+  MonthArchive(std::string path, SeenArchives& seen) : path_(std::move(path)), seen_(seen) {}
   const std::string& path() const { return path_; }
 
   /// Stops at the first file of the archive, in its order, whose name is one of `names`, and
   /// gives its line: /vsitar/<archive>/<name>, or for a file within a daily archive
   /// /vsitar/{/vsitar/<archive>/<daily archive>}/<name>. Nothing when the archive holds none of
   /// them (it is then read to its end once, and its names are known from then on). Raises what
-  /// ArchiveLeaves raises, and 1392 when a file passed before is no longer there on reading the
-  /// archive again.
+  /// ArchiveLeaves raises, and 1392 for a changed archive: one that is not the file `seen` knows
+  /// by its name (another put there, or this one written since), or that lacks a file passed
+  /// before on reading it again.
   std::optional<std::string> Find(const std::vector<std::string>& names);
 
   /// Adds the file that Find stopped at into Summe, as the hour that ends at `end` (AddHourContent).
   /// Raises what AddHourContent raises.
   void AddFound(HourReaders& readers, SumGrid& Summe, std::string_view end = {});
+
+  /// Reads what is open of the archive to its end (ArchiveLeaves::ReadToEnd), so that the hours
+  /// added from it count only once its compressed streams are checked; a later Find reads it
+  /// again from its start. Raises what ArchiveLeaves::ReadToEnd raises.
+  void ReadToEnd();
 
  private:
   bool Advance();
@@ -37,8 +46,10 @@ class MonthArchive {
   std::string Line() const;
 
   std::string path_;
+  SeenArchives& seen_;
   ArchiveLeaves leaves_;
-  bool open_ = false;
+  bool file_open_ = false;
+  bool open_ = false;      // being read from its start on
   bool complete_ = false;  // read to its end: every name is in first_
   uint64_t next_ = 0;      // the ordinal of the file that Advance gives next
   bool at_unread_ = false; // the file at next_ - 1 is the current one, not read yet

@@ -107,6 +107,21 @@ int32_t InputFile::Read(unsigned char* buffer, size_t capacity, size_t& got) {
   return 0;
 }
 
+int32_t InputFile::Rewind() {
+  if (::lseek(state_->fd, 0, SEEK_SET) != 0) return IoCodeFromSystemError(errno);
+  return 0;
+}
+
+int32_t InputFile::Identify(FileIdentity& identity) const {
+  struct stat st;
+  if (::fstat(state_->fd, &st) != 0) return IoCodeFromSystemError(errno);
+  identity.volume = static_cast<uint64_t>(st.st_dev);
+  identity.file = static_cast<uint64_t>(st.st_ino);
+  identity.size = static_cast<uint64_t>(st.st_size);
+  identity.written = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return 0;
+}
+
 int32_t InputFile::Close() {
   const int fd = state_->fd;
   state_->fd = -1;

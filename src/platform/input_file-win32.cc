@@ -79,6 +79,28 @@ int32_t InputFile::Read(unsigned char* buffer, size_t capacity, size_t& got) {
   return 0;
 }
 
+int32_t InputFile::Rewind() {
+  LARGE_INTEGER start{};
+  if (!SetFilePointerEx(state_->handle, start, nullptr, FILE_BEGIN)) {
+    return IoCodeFromSystemError(static_cast<int>(GetLastError()));
+  }
+  return 0;
+}
+
+int32_t InputFile::Identify(FileIdentity& identity) const {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(state_->handle, &info)) {
+    return IoCodeFromSystemError(static_cast<int>(GetLastError()));
+  }
+  identity.volume = info.dwVolumeSerialNumber;
+  identity.file = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  identity.size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  identity.written = static_cast<int64_t>(
+      (static_cast<uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+      info.ftLastWriteTime.dwLowDateTime);
+  return 0;
+}
+
 int32_t InputFile::Close() {
   const HANDLE h = state_->handle;
   state_->handle = INVALID_HANDLE_VALUE;

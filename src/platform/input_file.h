@@ -14,6 +14,20 @@ namespace rwpm {
 /// the walk's paths never take). InputFile::Open refuses either kind on both systems.
 bool FileExists(const std::string& path);
 
+/// What tells one file from another, and a file from itself rewritten: the volume and the file's
+/// number on it, its size and the time it was last written.
+struct FileIdentity {
+  uint64_t volume = 0;
+  uint64_t file = 0;
+  uint64_t size = 0;
+  int64_t written = 0;  // in the system's own unit
+
+  bool operator==(const FileIdentity& o) const {
+    return volume == o.volume && file == o.file && size == o.size && written == o.written;
+  }
+  bool operator!=(const FileIdentity& o) const { return !(*this == o); }
+};
+
 struct InputFileState;  // each platform's own: a descriptor on Linux, a handle on Windows
 
 /// A file open for reading only, from its first byte, without a lock: other programs may go on
@@ -39,6 +53,11 @@ class InputFile {
   /// how many came, so fewer than `capacity` means the end. A read that would have to wait is
   /// waited for. Returns 0 or the I/O code of a failed read.
   int32_t Read(unsigned char* buffer, size_t capacity, size_t& got);
+  /// Goes back to the first byte of the file that Open opened, whatever its name leads to now.
+  /// Returns 0 or the I/O code of the failure.
+  int32_t Rewind();
+  /// The identity of the open file as it is now. Returns 0 or the I/O code of the failure.
+  int32_t Identify(FileIdentity& identity) const;
   /// Returns 0 or the I/O code of the failure.
   int32_t Close();
 

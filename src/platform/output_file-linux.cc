@@ -9,21 +9,28 @@
 // directory) the program refuses too.
 //
 // While the values are written the file has no name: it is made with O_TMPFILE in the result's
-// directory, so that no way the process can end, SIGKILL included, leaves anything behind. At
-// the commit it is linked under a temporary name and at once put under its own, with every
-// signal held back in between. A file system without O_TMPFILE gets a named temporary file
-// instead (`.rw_period_mean-*.tmp`); every signal whose default action ends the process is then
-// caught while it exists (unless it is ignored or handled already), and the handler removes it
-// and lets the signal end the process as it would have. There only SIGKILL or a crash of the
-// machine can leave it behind.
+// directory, so that no way the process can end, SIGKILL included, leaves it behind. At the
+// commit it is linked under a temporary name and at once put under its own, with every signal
+// held back in between. A file system without O_TMPFILE gets a named temporary file instead
+// (`.rw_period_mean-*.tmp`); every signal whose default action ends the process is then caught
+// while it exists (unless it is ignored or handled already), and the handler removes it and lets
+// the signal end the process as it would have.
+//
+// SIGKILL and a crash of the machine can still leave temporary names behind. Every file under
+// one is held under a lock (flock) for as long as its writer lives: the new file from its
+// creation, an older file from before it is exchanged under a temporary name. The next run that
+// writes a result into the directory removes every temporary file that nobody holds, so that it
+// tells an abandoned file from another live run's.
 //
 // The commit puts each file under its name with an exchange where an older file exists, so that
 // until the directory is on the disk every step can be taken back: a failure at any of them
 // leaves the older files as they were.
 #include "platform/output_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -31,6 +38,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "platform/fd_io.h"
 #include "platform/os_error.h"
@@ -40,6 +48,8 @@ namespace rwpm {
 
 struct OutputFileState {
   int fd = -1;
+  int lock_fd = -1;        // keeps the file's lock once `fd` is closed
+  int older_fd = -1;       // an older file of the name, locked while it has the temporary name
   int dir_fd = -1;         // the directory, so that every step stays in it if its path changes
   std::string name;        // the last component of the path
   std::string temp_name;   // a temporary name in the directory while one exists
@@ -155,15 +165,99 @@ void DisarmPending(int& slot) {
   if (--g_armed_count == 0) RestoreHandlers();
 }
 
+// Temporary names: the prefix, eight lower-case hexadecimal digits, the suffix.
+constexpr std::string_view kTempPrefix = ".rw_period_mean-";
+constexpr std::string_view kTempSuffix = ".tmp";
+constexpr size_t kTempDigits = 8;
+
 // A name that no other run is likely to pick at the same moment; O_EXCL settles the rest.
 std::string TempNameCandidate(unsigned attempt) {
   timespec now {};
   clock_gettime(CLOCK_REALTIME, &now);
   const unsigned long mix = static_cast<unsigned long>(now.tv_nsec) * 2654435761UL ^
                             static_cast<unsigned long>(getpid()) << 16 ^ attempt * 40503UL;
-  char buf[40];
-  std::snprintf(buf, sizeof buf, ".rw_period_mean-%08lx.tmp", mix & 0xffffffffUL);
-  return buf;
+  char digits[kTempDigits + 1];
+  std::snprintf(digits, sizeof digits, "%08lx", mix & 0xffffffffUL);
+  return std::string(kTempPrefix) + digits + std::string(kTempSuffix);
+}
+
+bool IsTempName(std::string_view name) {
+  if (name.size() != kTempPrefix.size() + kTempDigits + kTempSuffix.size()) return false;
+  if (name.substr(0, kTempPrefix.size()) != kTempPrefix) return false;
+  if (name.substr(kTempPrefix.size() + kTempDigits) != kTempSuffix) return false;
+  const std::string_view digits = name.substr(kTempPrefix.size(), kTempDigits);
+  return digits.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+// Takes the lock that tells a live writer's file from an abandoned one, without waiting. Where
+// the file system has no locks, nobody can take one, and no run takes such a file for abandoned.
+bool Hold(int fd, int how) {
+  while (flock(fd, how | LOCK_NB) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether `fd` is still the file under `name` in the directory.
+bool StillNamed(int dir_fd, const char* name, int fd) {
+  struct stat held {}, named {};
+  return fstat(fd, &held) == 0 && fstatat(dir_fd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         SameFile(held, named);
+}
+
+// A named temporary file just made is ours once it is locked and still under its name: a run
+// cleaning up may have taken it between its creation and the lock.
+bool Claim(int dir_fd, const std::string& name, int fd) {
+  if (!Hold(fd, LOCK_EX) && errno == EWOULDBLOCK) return false;
+  return StillNamed(dir_fd, name.c_str(), fd);
+}
+
+// Opens a file to lock it, with the first access its mode allows (an exclusive lock over NFS
+// needs write access), never through a link and never waiting on a pipe. -1 when none does.
+int OpenToLock(int dir_fd, const char* name, std::initializer_list<int> accesses) {
+  for (const int access : accesses) {
+    const int fd =
+        openat(dir_fd, name, access | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0 || errno != EACCES) return fd;
+  }
+  return -1;
+}
+
+// Removes the temporary file `name` of the directory when nobody holds it. Anything else under
+// such a name (a link, a directory, a file a live run holds) stays. Locked, the file can be taken
+// neither by its writer nor by another run cleaning up, so the name checked is the name removed.
+void RemoveIfAbandoned(int dir_fd, const char* name) {
+  struct stat named {};
+  if (fstatat(dir_fd, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode)) return;
+  const int fd = OpenToLock(dir_fd, name, {O_RDWR, O_RDONLY, O_WRONLY});
+  if (fd < 0) return;
+  struct stat held {};
+  if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && Hold(fd, LOCK_EX) &&
+      StillNamed(dir_fd, name, fd)) {
+    unlinkat(dir_fd, name, 0);
+  }
+  close(fd);
+}
+
+// The temporary files that runs ended by SIGKILL or a crash left in the directory. What can't be
+// listed, opened or removed stays; nothing here fails the run.
+void RemoveAbandonedTemps(int dir_fd) {
+  const int list_fd = openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (list_fd < 0) return;
+  DIR* const dir = fdopendir(list_fd);
+  if (dir == nullptr) {
+    close(list_fd);
+    return;
+  }
+  // Removing an entry already listed changes nothing of what the listing brings next.
+  while (const dirent* entry = readdir(dir)) {
+    if (IsTempName(entry->d_name)) RemoveIfAbandoned(dir_fd, entry->d_name);
+  }
+  closedir(dir);
 }
 
 // Creating a file reports ENOENT when its directory is missing; the program's users know that
@@ -200,16 +294,19 @@ void RemoveTemp(OutputFileState& s) {
   s.temp_name.clear();
 }
 
+void CloseIfOpen(int& fd) {
+  if (fd < 0) return;
+  close(fd);
+  fd = -1;
+}
+
 void Discard(OutputFileState& s) {
-  if (s.fd >= 0) {
-    close(s.fd);
-    s.fd = -1;
-  }
+  // The temporary name goes before the locks that keep other runs off it.
   RemoveTemp(s);
-  if (s.dir_fd >= 0) {
-    close(s.dir_fd);
-    s.dir_fd = -1;
-  }
+  CloseIfOpen(s.fd);
+  CloseIfOpen(s.lock_fd);
+  CloseIfOpen(s.older_fd);
+  CloseIfOpen(s.dir_fd);
   s.placed = OutputFileState::Placed::kNo;
   s.unnamed = false;
 }
@@ -261,12 +358,14 @@ int32_t OpenFile(OutputFileState& s, const std::string& path, const OutputFileSt
 
   Older older;
   if (const int error = InspectOlder(s, older)) return Fail(s, error);
+  if (like == nullptr) RemoveAbandonedTemps(s.dir_fd);
 
   // Mode 0666 lets the kernel apply the umask (or the directory's default ACL) as it does for
   // a plain create.
   s.fd = openat(s.dir_fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   if (s.fd >= 0 && ProcLinkReachable(s.fd)) {
     s.unnamed = true;
+    Hold(s.fd, LOCK_EX);  // before it gets a name
   } else if (s.fd >= 0) {
     close(s.fd);
     s.fd = -1;
@@ -277,11 +376,17 @@ int32_t OpenFile(OutputFileState& s, const std::string& path, const OutputFileSt
   for (unsigned attempt = 0; !s.unnamed; ++attempt) {
     const std::string candidate = TempNameCandidate(attempt);
     SignalsBlocked blocked;
-    s.fd = openat(s.dir_fd, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (s.fd >= 0) {
+    const int fd =
+        openat(s.dir_fd, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 && Claim(s.dir_fd, candidate, fd)) {
+      s.fd = fd;
       s.temp_name = candidate;
       s.pending_slot = ArmPending(s.dir_fd, candidate);
       break;
+    }
+    if (fd >= 0) {
+      close(fd);  // the run cleaning up that took it removes it
+      errno = EEXIST;
     }
     if (errno != EEXIST || attempt >= 100) return Fail(s, CreateErrno(errno));
   }
@@ -299,6 +404,15 @@ int32_t OpenFile(OutputFileState& s, const std::string& path, const OutputFileSt
   if (fstat(s.fd, &made) != 0) return Fail(s, errno);
   s.mode = made.st_mode & 07777;
   return 0;
+}
+
+// An older file is exchanged under the temporary name held under a shared lock, so that a run
+// cleaning up leaves it to this one until it is removed or put back. One that can't be opened or
+// locked (another program's exclusive lock) is exchanged all the same.
+void HoldOlder(OutputFileState& s) {
+  CloseIfOpen(s.older_fd);
+  s.older_fd = OpenToLock(s.dir_fd, s.name.c_str(), {O_RDONLY, O_WRONLY});
+  if (s.older_fd >= 0) Hold(s.older_fd, LOCK_SH);
 }
 
 // Puts the temporary file under its name: exchanged with an older file, which keeps the
@@ -319,6 +433,7 @@ int Place(OutputFileState& s) {
     } else if (errno != ENOENT) {
       return errno;
     }
+    if (older) HoldOlder(s);
     const unsigned flags = older ? RENAME_EXCHANGE : RENAME_NOREPLACE;
     int result = renameat2(s.dir_fd, s.temp_name.c_str(), s.dir_fd, s.name.c_str(), flags);
     bool plain = false;
@@ -374,6 +489,8 @@ int Flush(const OutputFileState& s) {
 int Close(OutputFileState& s) {
   const int fd = s.fd;
   s.fd = -1;
+  // The lock stays with another descriptor of the same open file until the temporary name is gone.
+  s.lock_fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
   // Linux releases the descriptor even when close fails, so it is never retried.
   if (close(fd) != 0 && errno != EINTR) return errno;
   return 0;

@@ -1,21 +1,33 @@
-// Result files on Windows: each a temporary file beside it, put over the name with MoveFileExW
-// once it is complete and on the disk. A new file gets the attributes of a plain create (the
-// directory's inherited ACL); a file that goes with another gets nothing more, since Windows has
-// no mode to hand on.
+// Result files on Windows: each a temporary file beside it, renamed over the name through its
+// own handle once it is complete and on the disk. A new file gets the attributes of a plain
+// create (the directory's inherited ACL); a file that goes with another gets nothing more, since
+// Windows has no mode to hand on.
+//
+// Every temporary file (`.rwpm-*.tmp`) is held open by its writer without sharing deletion, from
+// the moment it has that name until it is removed or renamed through the same handle, so that
+// nothing else can remove it meanwhile. A run ended by TerminateProcess or a crash of the machine
+// leaves its temporary files; the next run that writes a result into the directory removes every
+// one that can be removed, which is every one whose writer is gone.
 //
 // Ctrl+C, Ctrl+Break and closing the console window end the process through the system's own
-// handler; a handler of ours, installed while a temporary file exists, removes it first and
-// then lets the system's handling go on (it returns FALSE), so the run still ends without a
-// failure line.
+// handler; a handler of ours, installed while a temporary file exists, marks it for deletion
+// (it goes as the ending process closes it) and then lets the system's handling go on (it
+// returns FALSE), so the run still ends without a failure line.
 //
 // Files committed together: each older file but the last one's is moved aside under a temporary
-// name first, so that a failure further on can put it back; the last is replaced in one move,
+// name first, so that a failure further on can put it back; the last is replaced in one rename,
 // after which nothing can fail.
 #include "platform/output_file.h"
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
+#include <new>
+#include <string_view>
+#include <vector>
 
 #include "platform/os_error.h"
 #include "platform/win32_text.h"
@@ -23,29 +35,38 @@
 namespace rwpm {
 
 struct OutputFileState {
-  HANDLE handle = INVALID_HANDLE_VALUE;
-  std::wstring target;  // the full path
-  std::wstring temp;    // the temporary file's full path while it exists
-  std::wstring backup;  // where a commit moved the older file aside, while it is there
+  HANDLE handle = INVALID_HANDLE_VALUE;  // the new file, until the commit is over
+  std::wstring target;                   // the full path
+  std::wstring temp;    // the new file's temporary path while it has that name
+  HANDLE backup = INVALID_HANDLE_VALUE;  // an older file that a commit moved aside, while it is
+  std::wstring backup_path;              // ... and its temporary path
   int pending_slot = -1;
+  int backup_slot = -1;
 };
 
 namespace {
 
-// The handler runs on a thread of its own. The lock makes its removal and the main thread's
+// The handler runs on a thread of its own. The lock makes its marking and the main thread's
 // renames exclusive; the handler never gives the lock back, so the main thread can neither rename
 // nor report a failure once the process is being ended. The program writes the result and its
-// companion at once, never more.
+// companion at once and moves one older file aside, never more.
 SRWLOCK g_lock = SRWLOCK_INIT;
-constexpr int kMaxPending = 2;
-std::wstring g_pending[kMaxPending];  // temporary files to remove on an interrupt
+constexpr int kMaxPending = 3;
+HANDLE g_pending[kMaxPending] = {};  // temporary files to remove on an interrupt; null: free
 int g_pending_count = 0;
 bool g_handler_installed = false;
 
+// The file open as `h` (with DELETE access) goes when its last handle is closed.
+bool MarkForDeletion(HANDLE h) {
+  FILE_DISPOSITION_INFO info{};
+  info.DeleteFile = TRUE;
+  return SetFileInformationByHandle(h, FileDispositionInfo, &info, sizeof info) != 0;
+}
+
 BOOL WINAPI RemoveTempsOnInterrupt(DWORD) {
   AcquireSRWLockExclusive(&g_lock);
-  for (const std::wstring& temp : g_pending) {
-    if (!temp.empty()) DeleteFileW(temp.c_str());
+  for (const HANDLE h : g_pending) {
+    if (h != nullptr) MarkForDeletion(h);
   }
   return FALSE;
 }
@@ -59,11 +80,11 @@ class Locked {
 };
 
 // Call with the lock held.
-int ArmPending(const std::wstring& temp) {
+int ArmPending(HANDLE h) {
   for (int i = 0; i < kMaxPending; ++i) {
-    if (!g_pending[i].empty()) continue;
+    if (g_pending[i] != nullptr) continue;
     ++g_pending_count;
-    g_pending[i] = temp;
+    g_pending[i] = h;
     return i;
   }
   return -1;  // more files than the program ever writes at once: they stay uncovered
@@ -72,7 +93,7 @@ int ArmPending(const std::wstring& temp) {
 // Call with the lock held.
 void DisarmPending(int& slot) {
   if (slot < 0) return;
-  g_pending[slot].clear();
+  g_pending[slot] = nullptr;
   slot = -1;
   --g_pending_count;
 }
@@ -107,30 +128,96 @@ bool IsValidName(const std::wstring& name) {
   return true;
 }
 
-// Short, so that the temporary path is never longer than the shortest result path: the limit of
-// 259 characters holds for both.
+// Temporary names: the prefix, eight lower-case hexadecimal digits, the suffix. Short, so that
+// the temporary path is never longer than the shortest result path: the limit of 259 characters
+// holds for both.
+constexpr std::wstring_view kTempPrefix = L".rwpm-";
+constexpr std::wstring_view kTempSuffix = L".tmp";
+constexpr size_t kTempDigits = 8;
+
 std::wstring TempName(unsigned attempt) {
   LARGE_INTEGER now{};
   QueryPerformanceCounter(&now);
   const unsigned long mix = static_cast<unsigned long>(now.QuadPart) * 2654435761UL ^
                             static_cast<unsigned long>(GetCurrentProcessId()) << 16 ^
                             attempt * 40503UL;
-  wchar_t buf[32];
-  std::swprintf(buf, 32, L".rwpm-%08lx.tmp", mix & 0xffffffffUL);
-  return buf;
+  wchar_t digits[kTempDigits + 1];
+  std::swprintf(digits, kTempDigits + 1, L"%08lx", mix & 0xffffffffUL);
+  return std::wstring(kTempPrefix) + digits + std::wstring(kTempSuffix);
+}
+
+bool IsTempName(std::wstring_view name) {
+  if (name.size() != kTempPrefix.size() + kTempDigits + kTempSuffix.size()) return false;
+  if (name.substr(0, kTempPrefix.size()) != kTempPrefix) return false;
+  if (name.substr(kTempPrefix.size() + kTempDigits) != kTempSuffix) return false;
+  return name.substr(kTempPrefix.size(), kTempDigits).find_first_not_of(L"0123456789abcdef") ==
+         std::wstring_view::npos;
+}
+
+// The temporary files that runs ended by TerminateProcess or a crash left in `directory` (empty,
+// "d:" or ending in a separator). A live writer holds its files without sharing deletion, so that
+// they cannot be removed: only abandoned files go. Links and directories of such a name stay, and
+// so does whatever can't be removed; nothing here fails the run.
+void RemoveAbandonedTemps(const std::wstring& directory) {
+  try {
+    const std::wstring pattern =
+        directory + std::wstring(kTempPrefix) + L"*" + std::wstring(kTempSuffix);
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
+                                           FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+      // The pattern matches short names too; the name itself must be one of ours.
+      constexpr DWORD kNotAFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+      if ((found.dwFileAttributes & kNotAFile) == 0 && IsTempName(found.cFileName)) {
+        DeleteFileW((directory + found.cFileName).c_str());
+      }
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+  } catch (const std::bad_alloc&) {
+    // Left for another run.
+  }
+}
+
+// Renames the file open as `h` (with DELETE access) to the full path `path`, over a file there
+// when `replace`. Returns 0 or the system's error.
+DWORD RenameOpen(HANDLE h, const std::wstring& path, bool replace) {
+  const size_t name_offset = offsetof(FILE_RENAME_INFO, FileName);
+  const size_t name_bytes = path.size() * sizeof(wchar_t);
+  std::vector<unsigned char> buffer(
+      std::max(sizeof(FILE_RENAME_INFO), name_offset + name_bytes + sizeof(wchar_t)));
+  FILE_RENAME_INFO* const info = new (buffer.data()) FILE_RENAME_INFO{};
+  info->ReplaceIfExists = replace ? TRUE : FALSE;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(name_bytes);
+  std::memcpy(buffer.data() + name_offset, path.c_str(), name_bytes + sizeof(wchar_t));
+  if (!SetFileInformationByHandle(h, FileRenameInfo, info, static_cast<DWORD>(buffer.size()))) {
+    return GetLastError();
+  }
+  return 0;
+}
+
+// Closes `h`; its file goes with it when `remove`, then no longer named `path`.
+void Close(HANDLE& h, bool remove, std::wstring& path) {
+  if (h == INVALID_HANDLE_VALUE) return;
+  // Marked before the handle goes, so that no other program can remove it or take its name first.
+  const bool marked = remove && MarkForDeletion(h);
+  CloseHandle(h);
+  h = INVALID_HANDLE_VALUE;
+  if (remove && !marked) DeleteFileW(path.c_str());
+  path.clear();
 }
 
 void Discard(OutputFileState& s) {
-  if (s.handle != INVALID_HANDLE_VALUE) {
-    CloseHandle(s.handle);
-    s.handle = INVALID_HANDLE_VALUE;
-  }
-  if (!s.temp.empty()) {
+  {
     Locked locked;
-    DeleteFileW(s.temp.c_str());
+    if (!s.temp.empty()) Close(s.handle, true, s.temp);
     DisarmPending(s.pending_slot);
-    s.temp.clear();
+    // An older file still aside is there only after a successful commit: no longer wanted.
+    if (s.backup != INVALID_HANDLE_VALUE) Close(s.backup, true, s.backup_path);
+    DisarmPending(s.backup_slot);
   }
+  Close(s.handle, false, s.temp);
   UpdateHandler();
 }
 
@@ -139,7 +226,7 @@ int32_t Fail(OutputFileState& s, DWORD error) {
   return IoCodeFromSystemError(static_cast<int>(error));
 }
 
-int32_t OpenFile(OutputFileState& s, const std::string& path) {
+int32_t OpenFile(OutputFileState& s, const std::string& path, bool main) {
   Discard(s);
   std::wstring target;
   if (const int32_t code = win32::WidePath(path, target)) return code;
@@ -163,19 +250,20 @@ int32_t OpenFile(OutputFileState& s, const std::string& path) {
   }
 
   const std::wstring directory = target.substr(0, name_start);
+  if (main) RemoveAbandonedTemps(directory);
   for (unsigned attempt = 0;; ++attempt) {
     const std::wstring candidate = directory + TempName(attempt);
     DWORD error = 0;
     {
       Locked locked;
-      // Others may read it, and the interrupt handler may remove it while it is open.
-      const HANDLE h = CreateFileW(candidate.c_str(), GENERIC_WRITE,
-                                   FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+      // Others may read it; DELETE lets the handle rename it, mark it for deletion, and keep
+      // anyone else from removing it.
+      const HANDLE h = CreateFileW(candidate.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ,
+                                   nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
       if (h != INVALID_HANDLE_VALUE) {
         s.handle = h;
         s.temp = candidate;
-        s.pending_slot = ArmPending(candidate);
+        s.pending_slot = ArmPending(h);
         error = 0;
       } else {
         error = GetLastError();
@@ -191,46 +279,62 @@ int32_t OpenFile(OutputFileState& s, const std::string& path) {
   }
 }
 
-// Moves an older file of the name aside, under a fresh temporary name beside it. Returns 0 or
-// the system's error; no older file is no error.
+// Moves an older file of the name aside, under a fresh temporary name beside it, held as the
+// temporary files are. Returns 0 or the system's error; no older file is no error. Call with the
+// lock held.
 DWORD MoveOlderAside(OutputFileState& s) {
+  const HANDLE older = CreateFileW(s.target.c_str(), DELETE | SYNCHRONIZE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (older == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND ? 0 : error;
+  }
   const std::wstring directory = s.target.substr(0, NameStart(s.target));
   for (unsigned attempt = 0;; ++attempt) {
     const std::wstring candidate = directory + TempName(attempt + 1000);
-    if (MoveFileExW(s.target.c_str(), candidate.c_str(), MOVEFILE_WRITE_THROUGH)) {
-      s.backup = candidate;
+    const DWORD error = RenameOpen(older, candidate, false);
+    if (error == 0) {
+      s.backup = older;
+      s.backup_path = candidate;
+      s.backup_slot = ArmPending(older);
       return 0;
     }
-    const DWORD error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND) return 0;
     if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || attempt >= 100) {
+      CloseHandle(older);
       return error;
     }
   }
 }
 
 // Puts the temporary file over the name. A directory, a read-only file or one in use refuses
-// (5, 32). Returns 0 or the system's error.
+// (5, 32). Returns 0 or the system's error. Call with the lock held.
 DWORD Place(OutputFileState& s, bool last) {
   if (!last) {
     if (const DWORD error = MoveOlderAside(s)) return error;
   }
-  if (!MoveFileExW(s.temp.c_str(), s.target.c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return GetLastError();
-  }
-  DisarmPending(s.pending_slot);
+  if (const DWORD error = RenameOpen(s.handle, s.target, true)) return error;
   s.temp.clear();
+  DisarmPending(s.pending_slot);
+  // The rename goes to the disk before the next step, as the file's content did.
+  if (!FlushFileBuffers(s.handle)) return GetLastError();
   return 0;
 }
 
 // Takes back a Place, or what a failed one did: the older file returns, or the name is free.
+// Call with the lock held.
 void Unplace(OutputFileState& s) {
-  if (s.temp.empty()) DeleteFileW(s.target.c_str());
-  if (!s.backup.empty()) {
-    MoveFileExW(s.backup.c_str(), s.target.c_str(),
-                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    s.backup.clear();
+  if (s.temp.empty() && s.handle != INVALID_HANDLE_VALUE) {
+    // In place: replaced by the older file, or removed where there is none.
+    std::wstring placed = s.target;
+    Close(s.handle, s.backup == INVALID_HANDLE_VALUE, placed);
+  }
+  if (s.backup != INVALID_HANDLE_VALUE) {
+    RenameOpen(s.backup, s.target, true);
+    DisarmPending(s.backup_slot);
+    CloseHandle(s.backup);
+    s.backup = INVALID_HANDLE_VALUE;
+    s.backup_path.clear();
   }
 }
 
@@ -240,10 +344,10 @@ OutputFile::OutputFile() : state_(new OutputFileState) {}
 
 OutputFile::~OutputFile() { Discard(*state_); }
 
-int32_t OutputFile::Open(const std::string& path) { return OpenFile(*state_, path); }
+int32_t OutputFile::Open(const std::string& path) { return OpenFile(*state_, path, true); }
 
 int32_t OutputFile::OpenBeside(const std::string& path, const OutputFile&) {
-  return OpenFile(*state_, path);
+  return OpenFile(*state_, path, false);
 }
 
 int32_t OutputFile::Write(const char* data, size_t size) {
@@ -271,11 +375,7 @@ int32_t CommitTogether(std::initializer_list<OutputFile*> files) {
     if (f->state_->handle == INVALID_HANDLE_VALUE) return fail_all(ERROR_INVALID_HANDLE);
   }
   for (OutputFile* f : files) {
-    OutputFileState& s = *f->state_;
-    if (!FlushFileBuffers(s.handle)) return fail_all(GetLastError());
-    const HANDLE h = s.handle;
-    s.handle = INVALID_HANDLE_VALUE;
-    if (!CloseHandle(h)) return fail_all(GetLastError());
+    if (!FlushFileBuffers(f->state_->handle)) return fail_all(GetLastError());
   }
   DWORD error = 0;
   {
@@ -289,12 +389,7 @@ int32_t CommitTogether(std::initializer_list<OutputFile*> files) {
   }
   if (error != 0) return fail_all(error);
   // The older files moved aside are no longer wanted.
-  for (OutputFile* f : files) {
-    OutputFileState& s = *f->state_;
-    if (!s.backup.empty()) DeleteFileW(s.backup.c_str());
-    s.backup.clear();
-  }
-  UpdateHandler();
+  for (OutputFile* f : files) Discard(*f->state_);
   return 0;
 }
 

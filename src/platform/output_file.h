@@ -2,8 +2,9 @@
 //
 // The bytes go into a temporary file in the result's directory; a commit flushes it to the disk
 // and puts it under its name. Until then an older file of that name keeps its content, and every
-// way out short of a successful commit (a failure, the destructor, an interrupt) leaves no
-// temporary file. Several files of one directory can be committed together, so that either all
+// way out short of a successful commit (a failure, the destructor, an interrupt that can be
+// caught) leaves no temporary file; what SIGKILL or a crash leaves, the next Open in the directory
+// removes. Several files of one directory can be committed together, so that either all
 // of them or none of them change. What the file gets of an older one (its permissions) and which
 // interrupts are covered is each platform's own: see output_file-linux.cc and -win32.cc.
 #pragma once
@@ -29,7 +30,9 @@ class OutputFile {
   /// directory part means the current directory). Returns 0 or the I/O code of the failure:
   /// 3 when the directory does not exist, 5 when `path` names a directory or anything but a
   /// regular file, a file that may not be written, or a directory where no file may be created;
-  /// IoCodeInvalidName() for a NUL byte in `path`. Nothing is created on failure.
+  /// IoCodeInvalidName() for a NUL byte in `path`. Nothing is created on failure. Once the name
+  /// is judged writable, the temporary files that writers ended by SIGKILL or a crash left in
+  /// the directory, and that no live writer holds, are removed (what can't be, stays).
   int32_t Open(const std::string& path);
 
   /// As Open, for a file that goes with `main` (opened before, in the same directory): it gets

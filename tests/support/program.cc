@@ -40,7 +40,8 @@ void ExecProgram(const ProgramOptions& options, int in_fd, int out_fd, int err_f
   for (const std::string name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"}) {
     const char* given = std::getenv(name.c_str());
     std::string value = given != nullptr ? given : "";
-    if (!options.wrapper.empty() && (name == "ASAN_OPTIONS" || name == "LSAN_OPTIONS")) {
+    const bool traced = options.traced || !options.wrapper.empty();
+    if (traced && (name == "ASAN_OPTIONS" || name == "LSAN_OPTIONS")) {
       value += (value.empty() ? "" : ":") + std::string("detect_leaks=0");
     }
     if (!value.empty()) env.push_back(name + "=" + value);

@@ -25,6 +25,7 @@ struct ProgramOptions {
   std::vector<std::string> wrapper;    // a program that runs it, with its arguments ("strace", ...)
   size_t address_space_limit = 0;      // bytes of address space it may map (RLIMIT_AS); 0: any
   bool discard_stderr = false;         // standard error goes to /dev/null (the loader's complaints)
+  bool traced = false;                 // a tracer may follow it to its end (no leak check then)
   std::vector<std::string> args;       // the program's arguments
 };
 

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "failure.h"
 #include "platform/input_file.h"
@@ -137,6 +140,43 @@ TEST(WindowsInputFile, SharesTheFileWithOtherPrograms) {
   EXPECT_EQ(nul.Open(std::string("rw\0x", 4)), 123);
 }
 
+std::string ReadAll(InputFile& f) {
+  unsigned char buf[64];
+  size_t got = 0;
+  EXPECT_EQ(f.Read(buf, sizeof buf, got), 0);
+  return std::string(reinterpret_cast<char*>(buf), got);
+}
+
+// The file is read again from its first byte; its identity tells it from another file, and from
+// itself written since. (A file open here can't be renamed over on every Windows file system.)
+TEST(WindowsInputFile, RewindAndIdentity) {
+  TempDir dir;
+  const std::string a = dir.path() + "a", b = dir.path() + "b";
+  WriteFile(a, "old bytes");
+  WriteFile(b, "old bytes");
+  InputFile f, g;
+  ASSERT_EQ(f.Open(a), 0);
+  ASSERT_EQ(g.Open(b), 0);
+  EXPECT_EQ(ReadAll(f), "old bytes");
+  FileIdentity first, again, other, written;
+  ASSERT_EQ(f.Identify(first), 0);
+  ASSERT_EQ(f.Identify(again), 0);
+  ASSERT_EQ(g.Identify(other), 0);
+  EXPECT_TRUE(again == first);
+  EXPECT_TRUE(other != first);
+  const HANDLE h = CreateFileW(Wide(a).c_str(), FILE_APPEND_DATA,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD done = 0;
+  EXPECT_TRUE(::WriteFile(h, "!", 1, &done, nullptr));
+  CloseHandle(h);
+  ASSERT_EQ(f.Identify(written), 0);
+  EXPECT_TRUE(written != first);
+  ASSERT_EQ(f.Rewind(), 0);
+  EXPECT_EQ(ReadAll(f), "old bytes!");
+}
+
 class WindowsOutputFileTest : public testing::Test {
  protected:
   std::string Path() const { return dir.path() + "Mittel_20160601_20160603.asc"; }
@@ -157,6 +197,16 @@ class WindowsOutputFileTest : public testing::Test {
       if (name != L"." && name != L"..") names += std::string(name.begin(), name.end()) + ";";
     } while (FindNextFileW(h, &found));
     FindClose(h);
+    return names;
+  }
+  // The same names, sorted.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    const std::string listing = Listing();
+    for (size_t p = 0, q; (q = listing.find(';', p)) != std::string::npos; p = q + 1) {
+      names.push_back(listing.substr(p, q - p));
+    }
+    std::sort(names.begin(), names.end());
     return names;
   }
   TempDir dir;
@@ -253,6 +303,71 @@ TEST_F(WindowsOutputFileTest, ReadOnlyOlderFileIsAccessDenied) {
   EXPECT_EQ(WriteWhole(Path(), "new"), 5);
   EXPECT_EQ(ReadFile(Path()), "old");
   EXPECT_EQ(Listing(), "Mittel_20160601_20160603.asc;");
+}
+
+// What a run does with what it finds under the temporary files' names in the result's directory
+// when it writes a result there: a file that nobody holds is taken for abandoned and removed; a
+// file that a live writer holds (open without sharing deletion), a directory and names of another
+// form stay.
+TEST_F(WindowsOutputFileTest, AbandonedTemporaryFilesAreRemoved) {
+  enum Kind { kFile, kHeld, kDirectory };
+  struct Case {
+    const char* name;
+    Kind kind;
+    bool removed;
+  };
+  const Case cases[] = {
+      {".rwpm-0000abcd.tmp", kFile, true},
+      {".rwpm-1234ef09.tmp", kHeld, false},
+      {".rwpm-22222222.tmp", kDirectory, false},
+      {".rwpm-0000ABCE.tmp", kFile, false},
+      {".rwpm-abc.tmp", kFile, false},
+      {".rwpm-0000abcd.tmp~", kFile, false},
+  };
+  std::vector<std::unique_ptr<Held>> held;
+  std::vector<std::string> left = {"Mittel_20160601_20160603.asc",
+                                   "Mittel_20160601_20160603.prj"};
+  for (const Case& c : cases) {
+    const std::string path = dir.path() + c.name;
+    if (c.kind == kDirectory) {
+      test::MakeDirectories(path);
+    } else {
+      WriteFile(path, "left");
+    }
+    if (c.kind == kHeld) {
+      held.push_back(std::make_unique<Held>(path, GENERIC_WRITE, FILE_SHARE_READ));
+      ASSERT_TRUE(held.back()->ok());
+    }
+    if (!c.removed) left.push_back(c.name);
+  }
+  std::sort(left.begin(), left.end());
+
+  OutputFile asc, companion;
+  ASSERT_EQ(asc.Open(Path()), 0);
+  ASSERT_EQ(companion.OpenBeside(dir.path() + "Mittel_20160601_20160603.prj", asc), 0);
+  ASSERT_EQ(companion.Write("new prj", 7), 0);
+  ASSERT_EQ(asc.Write("new", 3), 0);
+  ASSERT_EQ(CommitTogether({&companion, &asc}), 0);
+  EXPECT_EQ(Names(), left);
+}
+
+// A run's temporary file stays while another run commits a result in the same directory, and
+// the first run's commit then succeeds.
+TEST_F(WindowsOutputFileTest, ALiveWritersTemporaryFileStays) {
+  const std::string prj = dir.path() + "Mittel_20160601_20160603.prj";
+  OutputFile live;
+  ASSERT_EQ(live.Open(prj), 0);
+  ASSERT_EQ(live.Write("live", 4), 0);
+  std::vector<std::string> names = Names();
+  ASSERT_EQ(names.size(), 1u);
+  ASSERT_EQ(names[0].rfind(".rwpm-", 0), 0u) << names[0];
+  EXPECT_EQ(WriteWhole(Path(), "new"), 0);
+  names.push_back("Mittel_20160601_20160603.asc");
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(Names(), names);
+  ASSERT_EQ(live.Commit(), 0);
+  EXPECT_EQ(ReadFile(prj), "live");
+  EXPECT_EQ(Listing(), "Mittel_20160601_20160603.asc;Mittel_20160601_20160603.prj;");
 }
 
 TEST(WindowsPathLength, CountsCharactersNotBytes) {
