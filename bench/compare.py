@@ -91,16 +91,20 @@ def same_bytes(a, b):
         return fa.read() == fb.read()
 
 
-def archive(work, start, days, distinct):
-    """The archive of the period (made once, kept in work) and a result directory for it."""
-    root = os.path.join(work, "rw%d" % days) + "/"
-    out = os.path.join(work, "out%d" % days) + "/"
+def archive(work, start, days, distinct, radklim=False):
+    """The archive of the period (made once, kept in work) and a result directory for it; with
+    radklim, of the climatology's hours."""
+    tag = ("radklim%d" if radklim else "%d") % days
+    root = os.path.join(work, "rw" + tag) + "/"
+    out = os.path.join(work, "out" + tag) + "/"
     os.makedirs(out, exist_ok=True)
     if not os.path.isdir(root):
         cmd = [PY, os.path.join(HERE, "make_archive.py"), root, str(start.year), str(start.month),
                str(start.day), str(days)]
         if distinct:
             cmd += ["--distinct", str(distinct)]
+        if radklim:
+            cmd += ["--radklim"]
         subprocess.run(cmd, check=True)
     return root, out
 

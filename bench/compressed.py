@@ -9,10 +9,14 @@ The forms, each made once into the work directory and kept there with --work:
 - 366 days of distinct hours from 15 June 2015 packed as the climate data center packs them: one
   RW<YYYY><MM>.tar.gz per month in the year's folder, the month's hours as its members in hour
   order, thirteen archives from June to June; against `tar -xzOf` of each one after the other;
+- the same 366 days as the radar climatology's hours (make_archive.py --radklim: 1100 x 900 words,
+  22 % more than the product's; 48 distinct hours, the others hard links, which the archives hold
+  as files), one RW2017.002_<YYYY><MM>.tar.gz per month; against the program on the product's
+  monthly archives above;
 - one day of 24 HDF5 hours, copies of the real sample with the hour's end rewritten (the tests'
   make_hour.py), against the same program on one processor, where it walks on one thread.
 Each is timed on all the processors this process may use, and (but HDF5) with the program and the
-other tool alike on CPU 0, or CPUs 0 and 1 for the monthly archives; warm, the program and the
+other tool alike on CPU 0, or CPUs 0 and 1 for the monthly archives of either kind; warm, the program and the
 other in turns. Every result the program writes must equal the plain tree's (for HDF5: the
 one-processor run's). Prints each comparison's medians and spreads, then per setting a summary
 table after the machine line: the program's time over the other's against its target and the
@@ -40,10 +44,13 @@ HDF5_DAY = datetime.date(2025, 9, 22)  # the sample's day
 HDF5_SAMPLE = os.path.join(HERE, "..", "tests", "data", "raa01-rw_10000-latest-dwd---bin.hdf5")
 RSS_TARGET_MB = 32  # with threads
 
-# form: where the hours are, the period, the result they must give and the tool to time against
-Form = collections.namedtuple("Form", "name root start days expected other_name other_cmd")
-# one command of a comparison: result is the file it writes (None for the other tools)
-Contender = collections.namedtuple("Contender", "name cmd feed cpus result")
+# form: where the hours are, the period, the result they must give and the tool to time against;
+# or, with other_form, the program on that form
+Form = collections.namedtuple("Form", "name root start days expected other_name other_cmd "
+                              "other_form", defaults=(None,))
+# one command of a comparison: result is the file it writes (None for the other tools), which
+# must equal expected
+Contender = collections.namedtuple("Contender", "name cmd feed cpus result expected")
 
 
 def made_once(root, make):
@@ -75,17 +82,19 @@ def pack_hours(plain, tool, suffix):
 
 def tar_month(job):
     month, tarball = job
-    subprocess.run(["tar", "-czf", tarball, "-C", month] + sorted(os.listdir(month)), check=True)
+    # Hard links as the files they link to, as the data center's archives hold every hour.
+    subprocess.run(["tar", "--hard-dereference", "-czf", tarball, "-C", month] +
+                   sorted(os.listdir(month)), check=True)
 
 
-def pack_months(plain):
-    """A maker of one tar.gz per month folder of the plain tree: root/YYYY/RWYYYYMM.tar.gz."""
+def pack_months(plain, prefix="RW"):
+    """A maker of one tar.gz per month folder of the plain tree: root/YYYY/<prefix>YYYYMM.tar.gz."""
     def make(root):
         jobs = []
         for month in sorted(glob.glob(os.path.join(plain, "*", "*"))):
             year, mm = month.split(os.sep)[-2:]
             os.makedirs(os.path.join(root, year), exist_ok=True)
-            jobs.append((month, os.path.join(root, year, "RW%s%s.tar.gz" % (year, mm))))
+            jobs.append((month, os.path.join(root, year, "%s%s%s.tar.gz" % (prefix, year, mm))))
         with multiprocessing.Pool() as pool:
             pool.map(tar_month, jobs)
     return make
@@ -129,8 +138,8 @@ def in_turns(contenders, runs, expected):
             if c.result and os.path.exists(c.result):
                 os.remove(c.result)
             elapsed, rss = run(c.cmd, c.feed, c.cpus)
-            if c.result and not compare.same_bytes(c.result, expected):
-                sys.exit("%s: the result differs from %s" % (c.name, expected))
+            if c.result and not compare.same_bytes(c.result, c.expected or expected):
+                sys.exit("%s: the result differs from %s" % (c.name, c.expected or expected))
             times[c.name].append(elapsed)
             peak[c.name] = max(peak[c.name], rss)
     return times, peak
@@ -139,7 +148,7 @@ def in_turns(contenders, runs, expected):
 def program_on(program, root, start, days, cpus, out):
     os.makedirs(out, exist_ok=True)
     return Contender("rw_period_mean", [program], compare.answers(start, days, root, out), cpus,
-                     os.path.join(out, compare.result_name(start, days)))
+                     os.path.join(out, compare.result_name(start, days)), None)
 
 
 def result_of(contender):
@@ -151,12 +160,14 @@ def compared(work, program, form, cpus, runs):
     """The program on form against its other tool (or against itself on CPU 0), warm, in turns.
     Returns the other's and the program's median in seconds and the program's peak RSS in KiB."""
     tag = "%s-%d" % (form.name.replace(" ", "-"), len(cpus))
-    def program_in(out, cpus):
-        return program_on(program, form.root, form.start, form.days, cpus,
-                          os.path.join(work, out) + "/")
+    def program_in(out, cpus, on=form):
+        return program_on(program, on.root, on.start, on.days, cpus, os.path.join(work, out) + "/")
     prog = program_in("out-" + tag, cpus)
     if form.other_cmd:
-        other = Contender(form.other_name, form.other_cmd, b"", cpus, None)
+        other = Contender(form.other_name, form.other_cmd, b"", cpus, None, None)
+    elif form.other_form:
+        other = program_in("out-%s-other" % tag, cpus, form.other_form)._replace(
+            name=form.other_name, expected=form.other_form.expected)
     else:
         other = program_in("out-%s-one" % tag, {0})._replace(name=form.other_name)
     in_turns([other, prog], 1, form.expected)  # fills the page cache
@@ -202,6 +213,9 @@ def main():
         gz = made_once(os.path.join(work, "gz31") + "/", pack_hours(plain31, "gzip", ".gz"))
         bz2 = made_once(os.path.join(work, "bz231") + "/", pack_hours(plain31, "bzip2", ".bz2"))
         tars = made_once(os.path.join(year, "targz366") + "/", pack_months(plain366))
+        radklim366, out_radklim366 = compare.archive(year, YEAR_START, YEAR_DAYS, 48, radklim=True)
+        radklim_tars = made_once(os.path.join(year, "radklimtargz366") + "/",
+                                 pack_months(radklim366, "RW2017.002_"))
         hdf5 = made_once(os.path.join(work, "hdf5day") + "/", make_hdf5_day)
 
         month_archives = compare.archive_files(tars)
@@ -215,6 +229,10 @@ def main():
                                              out366)),
                         "tar -xzOf (%d archives)" % len(month_archives),
                         ["sh", "-c", 'for a; do tar -xzOf "$a"; done', "sh"] + month_archives)
+        radklim_form = Form("RADKLIM tar.gz", radklim_tars, YEAR_START, YEAR_DAYS,
+                            result_of(program_on(program, radklim366, YEAR_START, YEAR_DAYS,
+                                                 everyone, out_radklim366)),
+                            "rw_period_mean, monthly tar.gz", None, tar_form)
         hdf5_form = Form("HDF5", hdf5, HDF5_DAY, 1, os.path.join(work, "hdf5-one.asc"),
                          "rw_period_mean on CPU 0", None)
         shutil.copyfile(result_of(program_on(program, hdf5, HDF5_DAY, 1, {0},
@@ -225,9 +243,11 @@ def main():
         print("warm page cache; %d runs each, the program and the other in turns" % a.runs)
         settings = [
             ("all processors", [(gz_form, everyone, 0.1), (bz2_form, everyone, 0.15),
-                                (tar_form, everyone, 0.05), (hdf5_form, everyone, 0.3)]),
+                                (tar_form, everyone, 0.05), (radklim_form, everyone, 1.3),
+                                (hdf5_form, everyone, 0.3)]),
             ("pinned: program and other tool alike", [(gz_form, {0}, 0.25), (bz2_form, {0}, 1.0),
-                                                      (tar_form, {0, 1}, 0.2)]),
+                                                      (tar_form, {0, 1}, 0.2),
+                                                      (radklim_form, {0, 1}, 1.3)]),
         ]
         tables = []
         for title, cases in settings:

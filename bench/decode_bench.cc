@@ -4,7 +4,8 @@
 //                 call for it), with the baseline loop and with the AVX2 one.
 //   AddRwFile:    the same file read from the page cache through AddHourFile: open, the read
 //                 of its first page that tells its content, two reads, the search for the
-//                 header's end, the decoding, close.
+//                 header's end and its grid, the decoding, close; and the radar climatology's
+//                 real hour (1100 x 900 words, 900 x 820 of them added).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -23,9 +24,10 @@ namespace rwpm {
 namespace {
 
 const char kFile[] = "raa01-rw_10000-1408102050-dwd---bin";
+const char kRadklimFile[] = "raa01-rw2017.002_10000-1712310850-dwd---bin";
 
-std::string RealRwFile() {
-  const std::string command = std::string("gzip -dc '" RWPM_SAMPLE_DATA "/") + kFile + ".gz'";
+std::string RealRwFile(const char* name = kFile) {
+  const std::string command = std::string("gzip -dc '" RWPM_SAMPLE_DATA "/") + name + ".gz'";
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) throw std::runtime_error("popen " + command);
   std::string bytes;
@@ -60,8 +62,9 @@ BENCHMARK(DecodeAndAdd)
     ->Arg(static_cast<int>(CellWordsLoop::kBaseline))
     ->Arg(static_cast<int>(CellWordsLoop::kAvx2));
 
+// Arg: the product's file (0) or the climatology's (1).
 void AddRwFileFromPageCache(benchmark::State& state) {
-  const std::string file = RealRwFile();
+  const std::string file = RealRwFile(state.range(0) == 0 ? kFile : kRadklimFile);
   char path[] = "/tmp/rwpm-bench-XXXXXX";
   const int fd = mkstemp(path);
   if (fd < 0 || write(fd, file.data(), file.size()) != static_cast<ssize_t>(file.size()) ||
@@ -79,7 +82,7 @@ void AddRwFileFromPageCache(benchmark::State& state) {
                           static_cast<int64_t>(file.size()));
   unlink(path);
 }
-BENCHMARK(AddRwFileFromPageCache);
+BENCHMARK(AddRwFileFromPageCache)->ArgName("radklim")->Arg(0)->Arg(1);
 
 }  // namespace
 }  // namespace rwpm

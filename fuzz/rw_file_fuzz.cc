@@ -1,8 +1,12 @@
 // The RW file reading fed arbitrary file bytes, held cell by cell to the bit-string definition of
 // a cell word (Radar_Unit_1's IntToBin and BinToInt, the flag bits read as a decimal number).
 //
-// Input: byte 0 picks the file's shape: bit 0 pads the rest to a whole data area after its first
-// byte 3 (with the rest's bytes over and over), less byte 1 bytes; bit 1 puts a header of more
+// The header's grid is held to its own reading here: the first "GP" of the header's first read,
+// two numbers right-aligned in four characters around an "x"; 1100 x 900 words lie on the sum
+// grid 100 rows south and 80 columns east of it, other grids than that and 900 x 900 fail.
+//
+// Input: byte 0 picks the file's shape: bit 0 pads the rest to a whole data area of the header's
+// grid after its first byte 3 (with the rest's bytes over and over), less byte 1 bytes; bit 1 puts a header of more
 // than one read (no byte 3 in it) in front; bit 2 asks for every cell of the grid to be checked.
 // Without it only three rows are: the first, the one that holds the file's last whole cell word
 // and the one after it, where a loop that stopped short or ran on would show first; an input
@@ -12,10 +16,12 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cell_words.h"
@@ -31,6 +37,38 @@ namespace {
 using namespace rwpm;
 using namespace rwpm::fuzz;
 
+// The grid of words that a file's header names, as the reference reads it.
+struct RefGrid {
+  bool placed = true;  // false: a grid that the program refuses
+  size_t rows = 900;
+  int row_shift = 0, column_shift = 0;  // the sum grid's row and column of its first word, from 0
+  size_t Bytes() const { return 2 * rows * 900; }
+};
+
+// A number of four characters: blanks, then digits only, at least one; -1 for anything else.
+long FourPlaces(std::string_view t) {
+  const size_t digits = t.find_first_not_of(' ');
+  if (digits == std::string_view::npos) return -1;
+  long n = 0;
+  for (const char c : t.substr(digits)) {
+    if (c < '0' || c > '9') return -1;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
+
+// The grid of a file whose first byte 3 is at `header` (npos: none).
+RefGrid GridOf(const std::string& file, size_t header) {
+  const std::string_view first_read(file.data(), std::min(file.size(), kDataBytes + 1));
+  const std::string_view text = first_read.substr(0, std::min(header, first_read.size()));
+  const size_t gp = text.find("GP");
+  if (gp == std::string_view::npos || text.size() < gp + 11 || text[gp + 6] != 'x') return {};
+  const long rows = FourPlaces(text.substr(gp + 2, 4)), columns = FourPlaces(text.substr(gp + 7, 4));
+  if (rows < 0 || columns < 0 || (rows == 900 && columns == 900)) return {};
+  if (rows == 1100 && columns == 900) return {true, 1100, -100, 80};
+  return {false};
+}
+
 // The file's bytes into `file`. `file` and `pattern` keep their memory from one input to the next,
 // as the memory file keeps its pages: fresh megabytes are fresh pages to fault in and clear, which
 // took a third of an input's time (system time 3.2 s of 7.7 for 600 inputs, then 0.6 s of 6.3).
@@ -44,13 +82,14 @@ void FileBytes(const uint8_t* data, size_t size, std::string& file, std::string&
   if ((shape & 1) && !file.empty()) {
     const size_t header = file.find('\x03');
     if (header != std::string::npos) {
-      const size_t whole = header + 1 + kDataBytes;
+      const size_t area = GridOf(file, header).Bytes();
+      const size_t whole = header + 1 + area;
       pattern.assign(rest);
       while (file.size() < whole) {
         file += pattern;
         if (pattern.size() < whole) pattern += pattern;  // still the rest over and over
       }
-      file.resize(whole - std::min(cut, kDataBytes));
+      file.resize(whole - std::min(cut, area));
     }
   }
   // Bytes that begin like a compressed file or HDF5 would be read as such (the archive target
@@ -64,13 +103,14 @@ void FileBytes(const uint8_t* data, size_t size, std::string& file, std::string&
 #define RWPM_NO_COVERAGE __attribute__((no_sanitize("coverage")))
 
 // The rows to check: every one, or the first, the one of the last whole word and the next.
-std::vector<int> CheckedRows(bool every_row, size_t words) {
+std::vector<int> CheckedRows(bool every_row, size_t words, const RefGrid& grid) {
   std::vector<int> rows;
   if (every_row) {
     for (int y = 1; y <= SumGrid::kRows; ++y) rows.push_back(y);
     return rows;
   }
-  const int last = words == 0 ? 1 : static_cast<int>((words - 1) / SumGrid::kColumns) + 1;
+  const int word_row = words == 0 ? 0 : static_cast<int>((words - 1) / SumGrid::kColumns);
+  const int last = std::min(std::max(word_row + grid.row_shift, 0), SumGrid::kRows - 1) + 1;
   for (int y : {1, last, last + 1}) {
     if (y <= SumGrid::kRows && (rows.empty() || rows.back() < y)) rows.push_back(y);
   }
@@ -82,23 +122,27 @@ struct Difference {
   uint64_t expected = 0, got = 0;
 };
 
-// The first cell of `rows` whose total is not what the reference says: a cell among the first
-// `words` holds its word's value `times` over (the words from `begin` in `file`), any other 0.
+// The first cell of `rows` whose total is not what the reference says: a cell on which one of the
+// first `words` of `grid` lies holds that word's value `times` over (the words from `begin` in
+// `file`), any other 0.
 RWPM_NO_COVERAGE Difference FirstDifference(const SumGrid& Summe, const std::vector<int>& rows,
                                             const std::string& file, size_t begin, size_t words,
-                                            uint64_t times, const std::vector<uint32_t>& word_value) {
+                                            const RefGrid& grid, uint64_t times,
+                                            const std::vector<uint32_t>& word_value) {
   uint64_t totals[SumGrid::kColumns];
   for (int y : rows) {
     Summe.RowTotals(y, totals);
     for (size_t x = 0; x < SumGrid::kColumns; ++x) {
-      const size_t i = static_cast<size_t>(y - 1) * SumGrid::kColumns + x;
+      const long word_row = y - 1 - grid.row_shift, word_column = static_cast<long>(x) - grid.column_shift;
+      const size_t i = static_cast<size_t>(word_row) * SumGrid::kColumns + static_cast<size_t>(word_column);
       uint64_t expected = 0;
-      if (i < words) {
+      if (word_column >= 0 && word_column < SumGrid::kColumns && i < words) {
         const auto r1 = static_cast<uint8_t>(file[begin + 2 * i]);
         const auto r2 = static_cast<uint8_t>(file[begin + 2 * i + 1]);
         expected = word_value[r1 | r2 << 8] * times;
       }
-      if (totals[x] != expected) return {i, expected, totals[x]};
+      const size_t cell = static_cast<size_t>(y - 1) * SumGrid::kColumns + x;
+      if (totals[x] != expected) return {cell, expected, totals[x]};
     }
   }
   return {};
@@ -135,11 +179,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string DateiName = "/proc/self/fd/" + std::to_string(memfd);
   const int repeats = data[2] % 3 == 2 ? 17 : 1 + data[2] % 3;
 
-  // The reference: the header up to the first byte 3, then whole cell words as far as they go.
+  // The reference: the header up to the first byte 3, then whole cell words of its grid as far as
+  // they go.
   const size_t header = file.find('\x03');
-  const size_t words =
-      header == std::string::npos ? 0 : std::min(file.size() - header - 1, kDataBytes) / 2;
-  const bool complete = words == SumGrid::kCells;
+  const RefGrid grid = GridOf(file, header);
+  const size_t words = header == std::string::npos || !grid.placed
+                           ? 0
+                           : std::min(file.size() - header - 1, grid.Bytes()) / 2;
+  const bool complete = words == grid.Bytes() / 2;
 
   Summe->Clear();
   int32_t code = 0;
@@ -152,14 +199,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   // A short file fails at its first call, as the walk would end there.
-  const int32_t expected_code = complete ? 0 : io_code::kReadPastEnd;
+  const int32_t expected_code = header != std::string::npos && !grid.placed ? io_code::kBinaryGrid
+                                : complete                                 ? 0
+                                                                           : io_code::kReadPastEnd;
   if (code != expected_code) Mismatch("code", std::to_string(expected_code), std::to_string(code));
-  const int expected_calls = complete ? repeats : 1;
+  const int expected_calls = expected_code == 0 ? repeats : 1;
   if (calls != expected_calls) {
     Mismatch("calls", std::to_string(expected_calls), std::to_string(calls));
   }
-  const Difference d = FirstDifference(*Summe, CheckedRows(data[0] & 4, words), file, header + 1,
-                                       words, complete ? repeats : 1, *kWordValue);
+  const Difference d = FirstDifference(*Summe, CheckedRows(data[0] & 4, words, grid), file,
+                                       header + 1, words, grid, complete ? repeats : 1, *kWordValue);
   if (d.cell != SumGrid::kCells) {
     Mismatch(("cell " + std::to_string(d.cell)).c_str(), std::to_string(d.expected),
              std::to_string(d.got));

@@ -1,5 +1,6 @@
 #include "cell_words.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace rwpm {
@@ -42,8 +43,35 @@ inline uint16_t AddArea(const unsigned char* data, size_t count, uint16_t* count
   return AddWords(data, count, counters);
 }
 
+// Another grid's area, row by row: in each row that lies on the sum grid, the run of its words
+// that does, as far as the `count` words reach.
+inline uint16_t AddGridArea(const WordGrid& grid, const unsigned char* data, size_t count,
+                            uint16_t* counters) {
+  const int first_row = std::max(0, -grid.row_offset);
+  const int end_row = std::min(grid.rows, SumGrid::kRows - grid.row_offset);
+  const int first_column = std::max(0, -grid.column_offset);
+  const int end_column = std::min(grid.columns, SumGrid::kColumns - grid.column_offset);
+  if (first_column >= end_column) return 0;
+  uint16_t bits = 0;
+  for (int y = first_row; y < end_row; ++y) {
+    const size_t at = static_cast<size_t>(y) * static_cast<size_t>(grid.columns) +
+                      static_cast<size_t>(first_column);
+    if (at >= count) break;
+    const size_t n = std::min(static_cast<size_t>(end_column - first_column), count - at);
+    const size_t cell = static_cast<size_t>(y + grid.row_offset) * SumGrid::kColumns +
+                        static_cast<size_t>(first_column + grid.column_offset);
+    bits = static_cast<uint16_t>(bits | AddWords(data + 2 * at, n, counters + cell));
+  }
+  return bits;
+}
+
 uint16_t AddAreaBaseline(const unsigned char* data, size_t count, uint16_t* counters) {
   return AddArea(data, count, counters);
+}
+
+uint16_t AddGridBaseline(const WordGrid& grid, const unsigned char* data, size_t count,
+                         uint16_t* counters) {
+  return AddGridArea(grid, data, count, counters);
 }
 
 #if RWPM_CELL_WORDS_AVX2
@@ -53,6 +81,12 @@ uint16_t AddAreaBaseline(const unsigned char* data, size_t count, uint16_t* coun
 __attribute__((target("avx2"))) uint16_t AddAreaAvx2(const unsigned char* data, size_t count,
                                                      uint16_t* counters) {
   return AddArea(data, count, counters);
+}
+
+__attribute__((target("avx2"))) uint16_t AddGridAvx2(const WordGrid& grid,
+                                                     const unsigned char* data, size_t count,
+                                                     uint16_t* counters) {
+  return AddGridArea(grid, data, count, counters);
 }
 #endif
 
@@ -86,9 +120,25 @@ void AddCellWordsWith(CellWordsLoop loop, const unsigned char* data, size_t coun
   Summe.EndPass(AddAreaBaseline(data, count, counters));
 }
 
+void AddGridWordsWith(CellWordsLoop loop, const WordGrid& grid, const unsigned char* data,
+                      size_t count, SumGrid& Summe) {
+  uint16_t* counters = Summe.BeginPass();
+#if RWPM_CELL_WORDS_AVX2
+  if (loop == CellWordsLoop::kAvx2) return Summe.EndPass(AddGridAvx2(grid, data, count, counters));
+#else
+  (void)loop;
+#endif
+  Summe.EndPass(AddGridBaseline(grid, data, count, counters));
+}
+
 void AddCellWords(const unsigned char* data, size_t count, SumGrid& Summe) {
   static const CellWordsLoop loop = PickLoop();
   AddCellWordsWith(loop, data, count, Summe);
+}
+
+void AddGridWords(const WordGrid& grid, const unsigned char* data, size_t count, SumGrid& Summe) {
+  static const CellWordsLoop loop = PickLoop();
+  AddGridWordsWith(loop, grid, data, count, Summe);
 }
 
 }  // namespace rwpm

@@ -22,6 +22,22 @@ constexpr uint16_t CellValue(uint16_t word) {
 /// from column 1, row 1 on, with the fastest loop that the processor runs.
 void AddCellWords(const unsigned char* data, size_t count, SumGrid& Summe);
 
+/// A data area of another grid of cell words, row by row from its southern row, and where it lies
+/// on the sum grid: its column x, row y (both from 1) is the sum grid's column x + column_offset,
+/// row y + row_offset. Its words outside the sum grid add nothing, and the sum grid's cells
+/// outside it get nothing.
+struct WordGrid {
+  int rows;
+  int columns;
+  int row_offset;
+  int column_offset;
+  constexpr size_t Cells() const { return static_cast<size_t>(rows) * static_cast<size_t>(columns); }
+  constexpr size_t Bytes() const { return 2 * Cells(); }
+};
+
+/// AddCellWords for the first `count` words (at most grid.Cells()) of a data area of `grid`.
+void AddGridWords(const WordGrid& grid, const unsigned char* data, size_t count, SumGrid& Summe);
+
 // The AVX2 build of the loop needs GCC's or Clang's per-function target attribute and an x86-64
 // target; everywhere else there is only the baseline. Not on Windows: GCC there cannot align the
 // stack to 32 bytes (GCC bug 54412), so a spilled AVX register could fault.
@@ -40,5 +56,7 @@ bool HasCellWordsLoop(CellWordsLoop loop);
 /// AddCellWords with a given loop, which HasCellWordsLoop must have confirmed; for the tests,
 /// which pin every loop, and the benchmarks, which compare them.
 void AddCellWordsWith(CellWordsLoop loop, const unsigned char* data, size_t count, SumGrid& Summe);
+void AddGridWordsWith(CellWordsLoop loop, const WordGrid& grid, const unsigned char* data,
+                      size_t count, SumGrid& Summe);
 
 }  // namespace rwpm

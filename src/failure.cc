@@ -37,6 +37,9 @@ const char* OwnReason(int32_t code) {
       return "ein HDF5-Gitter, das sich nicht auf das RW-Gitter abbilden lässt";
     case io_code::kHdf5OtherHour:
       return "eine HDF5-Stunde, deren Endzeit nicht die Stunde ihres Namens ist";
+    case io_code::kBinaryGrid:
+      return "eine RW-Datei, deren Kopf ein Gitter nennt, das sich nicht auf das RW-Gitter legen "
+             "lässt";
     default: return nullptr;
   }
 }

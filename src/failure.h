@@ -95,6 +95,9 @@ constexpr int32_t kHdf5Damaged = 130;
 constexpr int32_t kHdf5NotRw = 131;
 constexpr int32_t kHdf5Grid = 132;
 constexpr int32_t kHdf5OtherHour = 133;
+// A binary hour whose header names a grid that the program can't place on the product's (neither
+// the product's 900 x 900 nor the climatology's 1100 x 900).
+constexpr int32_t kBinaryGrid = 134;
 }  // namespace io_code
 
 /// The German message for an I/O code; codes without a text of their own give "E/A-Fehler <code>".

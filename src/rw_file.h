@@ -6,6 +6,7 @@
 
 #include "byte_source.h"
 #include "cell_words.h"
+#include "header_grid.h"
 #include "sum_grid.h"
 
 namespace rwpm {
@@ -17,9 +18,10 @@ class RwFileBuffer {
   RwFileBuffer();
   unsigned char* data() { return bytes_.get(); }
 
-  /// Room for a read of a data area and a byte 3 while the header's end is unknown, followed by
-  /// the rest of a data area that starts right after the last byte of that read.
-  static constexpr size_t kCapacity = 2 * kDataBytes + 1;
+  /// Room for a read of a product's data area and a byte 3 while the header's end is unknown,
+  /// followed by the rest of the largest data area (the climatology's) that starts right after
+  /// the last byte of that read.
+  static constexpr size_t kCapacity = kDataBytes + 1 + kRadklimGrid.Bytes();
 
  private:
   static constexpr size_t kAlignment = 4096;  // a page
@@ -30,10 +32,12 @@ class RwFileBuffer {
 };
 
 /// Adds the usable cells of the RW file that `f` holds into Summe. The file is a header of any
-/// bytes up to and including the first byte 3, then the data area of cell words (cell_words.h);
-/// nothing after the data area is read. Raises EInOutError: code 100 when the bytes end before
-/// their byte 3 (nothing is added) or within the data area (the cells before the word where they
-/// end have been added); the code of a failed read.
+/// bytes up to and including the first byte 3, then the data area of cell words (cell_words.h)
+/// of the grid that the header names (HeaderGrid, looked for in the header's first kDataBytes + 1
+/// bytes); nothing after the data area is read. Raises EInOutError: code 100 when the bytes end
+/// before their byte 3 (nothing is added) or within the data area (the cells before the word
+/// where they end have been added); 134 for a grid that HeaderGrid can't place (nothing is
+/// added); the code of a failed read.
 void AddRwFile(ByteSource& f, SumGrid& Summe, RwFileBuffer& buffer);
 
 }  // namespace rwpm

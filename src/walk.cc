@@ -21,17 +21,22 @@ constexpr size_t kKiB = 1024;
 // and its own readers), so that a run stays within 32 MB on any number of processors.
 constexpr size_t kAheadMemory = 21 * 1024 * kKiB;
 
+// What the RW buffer holds more for the climatology's grid than for the product's.
+constexpr size_t kRadklimBuffer = 352 * kKiB;
+
 // What a thread keeps of the readers of a store from hour to hour, as measured with the real
-// files: the RW buffer (1.6 MB), the decompressors' buffers and states, an HDF5 hour's words
-// (2.6 MB) and the library's own memory for a file.
-size_t ReadersMemory(HourStore store) {
-  switch (store) {
+// files: the RW buffer (1.6 MB; 1.9 MB for the climatology's hours, of its larger grid), the
+// decompressors' buffers and states, an HDF5 hour's words (2.6 MB) and the library's own memory
+// for a file.
+size_t ReadersMemory(HourProbe probe) {
+  const size_t radklim = probe.radklim ? kRadklimBuffer : 0;
+  switch (probe.store) {
     case HourStore::kGzipFile:
-      return 2048 * kKiB;
+      return 2048 * kKiB + radklim;
     case HourStore::kBzip2File:
-      return 5120 * kKiB;
+      return 5120 * kKiB + radklim;
     case HourStore::kMonthArchive:
-      return 1792 * kKiB;
+      return 1792 * kKiB + radklim;
     case HourStore::kHdf5File:
       return 4352 * kKiB;
     case HourStore::kDayArchive:
@@ -81,14 +86,14 @@ class ConsoleLines final : public HourLines {
 };
 
 // Where the first hour of the day that has a file is kept; kNone for a day without any.
-HourStore DayStore(const HourPlace& place, const WalkDay& day) {
+HourProbe DayStore(const HourPlace& place, const WalkDay& day) {
   for (int i_Stunde = 0; i_Stunde < 24; ++i_Stunde) {
     for (const char* minute : {"50", "45"}) {
-      const HourStore store = ProbeStore(place, HourFileName(day, i_Stunde, minute));
-      if (store != HourStore::kNone) return store;
+      const HourProbe probe = ProbeStore(place, HourFileName(day, i_Stunde, minute));
+      if (probe.store != HourStore::kNone) return probe;
     }
   }
-  return HourStore::kNone;
+  return {};
 }
 
 // The period cut into segments by where each day's hours are kept: days of plain files stay
@@ -103,11 +108,12 @@ WalkPlan PlanSegments(const std::string& Pfad, const std::vector<WalkDay>& days)
     const WalkDay& day = days[d];
     const size_t first = d * 24;
     const HourPlace place{Pfad, day.s_Jahr, day.s_Monat};
-    const HourStore store = DayStore(place, day);
+    const HourProbe probe = DayStore(place, day);
+    const HourStore store = probe.store;
     const bool same_month = month_open && days[d - 1].s_Monat == day.s_Monat &&
                             days[d - 1].s_Jahr == day.s_Jahr;
     month_open = store == HourStore::kMonthArchive;
-    plan.readers = std::max(plan.readers, ReadersMemory(store));
+    plan.readers = std::max(plan.readers, ReadersMemory(probe));
     plan.shared = std::max(plan.shared, SharedMemory(store));
     switch (store) {
       case HourStore::kNone:

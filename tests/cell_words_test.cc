@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "header_grid.h"
 #include "radar_unit_1.h"
 #include "support/rw_files.h"
 #include "support/sum_totals.h"
@@ -58,6 +61,42 @@ TEST_P(EveryLoop, RepeatedPassesStayExact) {
   for (size_t i = 0; i < words.size(); ++i) {
     EXPECT_EQ(test::TotalAt(*Summe, static_cast<int>(i) + 1, 1), uint64_t{CellValue(words[i])} * passes)
         << words[i];
+  }
+}
+
+// Another grid's words through its offset, against the definition cell by cell: word (x, y) of
+// the grid adds CellValue to the sum grid's cell (x + column_offset, y + row_offset) when that
+// lies on the sum grid. Every word value occurs; grids on every side of the sum grid, and areas
+// that end early, in the middle of a row.
+TEST_P(EveryLoop, GridsAddThroughTheirOffset) {
+  const WordGrid grids[] = {kRadklimGrid, {1100, 900, -100, -80}, {460, 460, 300, 600},
+                            {900, 900, 0, 0}, {20, 30, -10, 895}, {10, 10, 900, 0}};
+  for (const WordGrid& grid : grids) {
+    std::string data(grid.Bytes(), '\0');
+    for (size_t i = 0; i < grid.Cells(); ++i) {
+      const auto w = static_cast<uint16_t>(i * 40503u);  // every value, spread over the grid
+      data[2 * i] = static_cast<char>(w & 0xFF);
+      data[2 * i + 1] = static_cast<char>(w >> 8);
+    }
+    for (size_t count : {grid.Cells(), grid.Cells() / 2 + 7}) {
+      SCOPED_TRACE(std::to_string(grid.rows) + " x " + std::to_string(grid.columns) + " at " +
+                   std::to_string(grid.row_offset) + ", " + std::to_string(grid.column_offset) +
+                   ", " + std::to_string(count) + " words");
+      std::vector<uint64_t> expected(SumGrid::kCells, 0);
+      for (size_t i = 0; i < count; ++i) {
+        const int y = static_cast<int>(i) / grid.columns + grid.row_offset;
+        const int x = static_cast<int>(i) % grid.columns + grid.column_offset;
+        if (y < 0 || y >= SumGrid::kRows || x < 0 || x >= SumGrid::kColumns) continue;
+        const auto w = static_cast<uint16_t>(static_cast<uint8_t>(data[2 * i]) |
+                                             static_cast<uint8_t>(data[2 * i + 1]) << 8);
+        expected[static_cast<size_t>(y) * SumGrid::kColumns + static_cast<size_t>(x)] +=
+            CellValue(w);
+      }
+      auto Summe = std::make_unique<SumGrid>();
+      AddGridWordsWith(GetParam(), grid, reinterpret_cast<const unsigned char*>(data.data()),
+                       count, *Summe);
+      ASSERT_TRUE(test::AllTotals(*Summe) == expected);
+    }
   }
 }
 

@@ -781,10 +781,25 @@ INSTANTIATE_TEST_SUITE_P(SystemCalls, FaultTable, testing::ValuesIn(SystemCallRo
 void GzipHours(Scene& s) {
   test::Shell("gzip " + test::Quoted(s.hour1) + " " + test::Quoted(s.hour2));
 }
-std::string MonthArchive(const Scene& s) { return s.dir.path() + "rw/2016/RW201606.tar.gz"; }
-void PackMonth(Scene& s) {
-  test::Shell("cd " + test::Quoted(s.rw_dir) + " && tar -czf " + test::Quoted(MonthArchive(s)) +
-              " * && rm *");
+// A month's archive as the product ("RW", its hours "raa01-rw_10000-...") or the climatology
+// ("RW2017.002_", "raa01-rw2017.002_10000-...") names it.
+struct Naming {
+  const char* archive;
+  const char* prefix;
+};
+const Naming kProductNaming = {"RW", "raa01-rw_10000-"};
+const Naming kRadklimNaming = {"RW2017.002_", "raa01-rw2017.002_10000-"};
+
+std::string MonthArchive(const Scene& s, const Naming& naming = kProductNaming) {
+  return s.dir.path() + "rw/2016/" + naming.archive + "201606.tar.gz";
+}
+// The scene's hours into the month's archive of `naming`, named as it names them.
+std::function<void(Scene&)> PackMonth(const Naming& naming) {
+  return [naming](Scene& s) {
+    test::Shell("cd " + test::Quoted(s.rw_dir) + " && tar -czf " +
+                test::Quoted(MonthArchive(s, naming)) + " --transform 's/^raa01-rw_10000-/" +
+                naming.prefix + "/' * && rm *");
+  };
 }
 
 // The first `name` call on the file at `path` failing with `error`, after a normal run; the
@@ -862,22 +877,29 @@ std::vector<Row> ThreadRows() {
       return FailingOn(s, s.hour1 + ".gz", name, error, line ? s.hour1 + ".gz\r\n" + line : "");
     };
   };
-  return {
+  std::vector<Row> rows = {
       {"gzipped hour read fails", GzipHours, gz("read", "EIO", kIoError), kIoError},
       {"gzipped hour read interrupted", GzipHours, gz("read", "EINTR", nullptr), {}, 0, 0,
        Left::kComplete},
       {"gzipped hour close fails", GzipHours, gz("close", "EIO", kIoError), kIoError},
-      {"month archive read fails", PackMonth,
-       [](Scene& s) {
-         // Met while looking for the first hour: its line, then the failure.
-         const std::string line =
-             "/vsitar/" + MonthArchive(s) + "/raa01-rw_10000-1606010050-dwd---bin\r\n";
-         return FailingOn(s, MonthArchive(s), "read", "EIO", line + kIoError);
-       },
-       kIoError},
       {"month archive renamed over while read", PackMonthOutOfOrder, RenamedOverAtFirstRead, {}, 0,
        0, Left::kComplete},
   };
+  const std::pair<const char*, Naming> archives[] = {
+      {"month archive read fails", kProductNaming},
+      {"climatology archive read fails", kRadklimNaming}};
+  for (const auto& [what, archive_naming] : archives) {
+    rows.push_back({what, PackMonth(archive_naming),
+                    [naming = archive_naming](Scene& s) {
+                      // Met while looking for the first hour: its line, then the failure.
+                      const std::string line = "/vsitar/" + MonthArchive(s, naming) + "/" +
+                                               naming.prefix + "1606010050-dwd---bin\r\n";
+                      return FailingOn(s, MonthArchive(s, naming), "read", "EIO",
+                                       line + kIoError);
+                    },
+                    kIoError});
+  }
+  return rows;
 }
 INSTANTIATE_TEST_SUITE_P(Threads, FaultTable, testing::ValuesIn(ThreadRows()), RowName);
 

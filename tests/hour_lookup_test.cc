@@ -32,6 +32,10 @@ class HourLookupTest : public testing::Test {
   static std::string Name(int minute) {
     return "raa01-rw_10000-16060100" + std::to_string(minute) + "-dwd---bin";
   }
+  // The radar climatology's name of the hour.
+  static std::string Radklim(int minute) {
+    return "raa01-rw2017.002_10000-16060100" + std::to_string(minute) + "-dwd---bin";
+  }
   std::string Month() const { return root + "2016/06/"; }
   // Writes an RW file holding `marker` at `path`, packed with `tool` ("" for none; "gzip" and
   // "bzip2" add their suffix to the name).
@@ -82,6 +86,16 @@ TEST_F(HourLookupTest, TheFirstFormThatExistsCounts) {
       {"flat folder minute 50 before month folder minute 45",
        {{Name(50), "bzip2"}, {"2016/06/" + Name(45), ""}}, Name(50) + ".bz2"},
       {"minute 45 .gz", {{"2016/06/" + Name(45), "gzip"}}, "2016/06/" + Name(45) + ".gz"},
+      {"the product's flat folder before the climatology's month folder",
+       {{"2016/06/" + Radklim(50), ""}, {Name(50), "gzip"}}, Name(50) + ".gz"},
+      {"the climatology's .bz2", {{"2016/06/" + Radklim(50), "bzip2"}},
+       "2016/06/" + Radklim(50) + ".bz2"},
+      {"the climatology's flat folder", {{Radklim(50), "gzip"}}, Radklim(50) + ".gz"},
+      {"the climatology's minute 50 before the product's minute 45",
+       {{"2016/06/" + Name(45), ""}, {Radklim(50), ""}}, Radklim(50)},
+      {"the climatology's minute 45", {{"2016/06/" + Radklim(45), ""}}, "2016/06/" + Radklim(45)},
+      {"the climatology before HDF5",
+       {{"2016/06/" + Name(50) + ".hdf5", ""}, {Radklim(50), "bzip2"}}, Radklim(50) + ".bz2"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -33,8 +33,8 @@ using test::TarMember;
 // (2, 1), so the totals tell which files were added.
 class MonthArchiveTest : public testing::Test {
  protected:
-  static std::string Name(int hour, int minute = 50) {
-    return "raa01-rw_10000-160601" + test::TwoDigits(hour) + std::to_string(minute) + "-dwd---bin";
+  std::string Name(int hour, int minute = 50) const {
+    return prefix + "160601" + test::TwoDigits(hour) + std::to_string(minute) + "-dwd---bin";
   }
   // The file of an hour, written once into the staging folder; its path.
   std::string File(int hour, int minute = 50) {
@@ -44,7 +44,10 @@ class MonthArchiveTest : public testing::Test {
     return path;
   }
   TarMember Member(int hour, int minute = 50) { return {Name(hour, minute), File(hour, minute), ""}; }
-  std::string Archive(const char* name = "RW201606.tar") const { return root + "2016/" + name; }
+  // The month's archive, named as `archive` ("RW") names it: `suffix` ".tar" or ".tar.gz".
+  std::string Archive(const char* suffix = ".tar") const {
+    return root + "2016/" + archive + "201606" + suffix;
+  }
 
   struct Walked {
     std::vector<std::string> lines;  // of hours 0 to `hours` - 1
@@ -74,10 +77,15 @@ class MonthArchiveTest : public testing::Test {
   std::string Member50(const std::string& archive, int hour) const {
     return "/vsitar/" + archive + "/" + Name(hour);
   }
+  // Always the product's name.
   std::string Missing(int hour) const {
-    return "Fehler in: " + root + "2016/06/" + Name(hour, 45);
+    return "Fehler in: " + root + "2016/06/raa01-rw_10000-160601" + test::TwoDigits(hour) +
+           "45-dwd---bin";
   }
 
+  // The naming of the hours and their month's archive: the product's, or the climatology's.
+  std::string prefix = "raa01-rw_10000-";
+  std::string archive = "RW";
   test::TempDir dir;
   const std::string root = dir.path() + "rw/";
   test::FakeConsoleIo io{""};
@@ -112,10 +120,11 @@ TEST_F(MonthArchiveTest, MembersInAnyOrder) {
       std::filesystem::remove_all(root);
       std::vector<TarMember> members;
       for (int hour : order) members.push_back(Member(hour));
-      test::MakeTar(Archive(name), members);
+      const std::string path = root + "2016/" + name;
+      test::MakeTar(path, members);
       const Walked w = Walk(7);
       std::vector<std::string> lines;
-      for (int hour = 0; hour < 6; ++hour) lines.push_back(Member50(Archive(name), hour));
+      for (int hour = 0; hour < 6; ++hour) lines.push_back(Member50(path, hour));
       lines.push_back(Missing(6));
       EXPECT_EQ(w.lines, lines);
       EXPECT_EQ(w.hours_added, 63u);
@@ -131,18 +140,41 @@ TEST_F(MonthArchiveTest, DailyArchivesWithin) {
   Shell("gzip -kf " + Quoted(File(1)));
   test::MakeTar(daily, {Member(0), {Name(1) + ".gz", File(1) + ".gz", ""}});
   test::MakeTar(dir.path() + "RW-20160602.tar", {Member(2)});
-  test::MakeTar(Archive("RW201606.tar.gz"),
+  test::MakeTar(Archive(".tar.gz"),
                 {{"RW-20160601.tar.gz", daily, ""}, {"RW-20160602.tar", dir.path() + "RW-20160602.tar", ""}});
   const Walked w = Walk(3);
-  const std::string outer = "/vsitar/{/vsitar/" + Archive("RW201606.tar.gz") + "/";
+  const std::string outer = "/vsitar/{/vsitar/" + Archive(".tar.gz") + "/";
   EXPECT_EQ(w.lines, (std::vector<std::string>{outer + "RW-20160601.tar.gz}/" + Name(0),
                                                outer + "RW-20160601.tar.gz}/" + Name(1) + ".gz",
                                                outer + "RW-20160602.tar}/" + Name(2)}));
   EXPECT_EQ(w.hours_added, 7u);
 }
 
+// What holds for the product's monthly archive holds for the climatology's: its hours under their
+// own names in <Pfad><year>/RW2017.002_<year><MM>.tar(.gz).
+struct ArchiveNaming {
+  const char* what;
+  const char* prefix;
+  const char* archive;
+};
+
+class EveryArchiveNaming : public MonthArchiveTest,
+                           public testing::WithParamInterface<ArchiveNaming> {
+ protected:
+  EveryArchiveNaming() {
+    prefix = GetParam().prefix;
+    archive = GetParam().archive;
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Namings, EveryArchiveNaming,
+    testing::Values(ArchiveNaming{"Product", "raa01-rw_10000-", "RW"},
+                    ArchiveNaming{"Climatology", "raa01-rw2017.002_10000-", "RW2017.002_"}),
+    [](const testing::TestParamInfo<ArchiveNaming>& info) { return info.param.what; });
+
 // Links, and names that reach out of the archive, are never used, nor what lies after them.
-TEST_F(MonthArchiveTest, LinksAndUnsafeNamesAreNotUsed) {
+TEST_P(EveryArchiveNaming, LinksAndUnsafeNamesAreNotUsed) {
   const std::string x = File(9);
   test::MakeTar(Archive(), {{Name(0), Name(5), "sym"},
                             {"../" + Name(1), x, ""},
@@ -158,36 +190,36 @@ TEST_F(MonthArchiveTest, LinksAndUnsafeNamesAreNotUsed) {
 }
 
 // A damaged or cut archive fails the hour it was being read for, after that hour's line.
-TEST_F(MonthArchiveTest, DamagedArchives) {
+TEST_P(EveryArchiveNaming, DamagedArchives) {
   const std::vector<TarMember> members = {Member(0), Member(1), Member(2)};
   const struct {
     const char* what;
-    const char* archive;
+    const char* suffix;
     std::string command;  // applied to the archive A
     std::vector<std::string> lines;
     int32_t code;
   } cases[] = {
-      {"tar cut inside a member", "RW201606.tar", "truncate -s 2000000 A",
+      {"tar cut inside a member", ".tar", "truncate -s 2000000 A",
        {Member50(Archive(), 0), Member50(Archive(), 1)}, io_code::kFileCorrupt},
       // The second member's header lies at 512 + 1,620,480 (the first one's data padded to
       // whole blocks): the archive fails while looking for the hour that it names.
-      {"tar cut inside a header", "RW201606.tar", "truncate -s 1621000 A",
+      {"tar cut inside a header", ".tar", "truncate -s 1621000 A",
        {Member50(Archive(), 0), Member50(Archive(), 1)}, io_code::kFileCorrupt},
-      {"a header's checksum broken", "RW201606.tar",
+      {"a header's checksum broken", ".tar",
        "printf 'X' | dd of=A bs=1 seek=1621000 conv=notrunc 2>/dev/null",
        {Member50(Archive(), 0), Member50(Archive(), 1)}, io_code::kFileCorrupt},
-      {"tar.gz cut inside the first member", "RW201606.tar.gz", "truncate -s 1000 A",
-       {Member50(Archive("RW201606.tar.gz"), 0)}, io_code::kDataError},
-      {"no tar at all", "RW201606.tar", "printf 'RW garbage' > A", {Member50(Archive(), 0)},
+      {"tar.gz cut inside the first member", ".tar.gz", "truncate -s 1000 A",
+       {Member50(Archive(".tar.gz"), 0)}, io_code::kDataError},
+      {"no tar at all", ".tar", "printf 'RW garbage' > A", {Member50(Archive(), 0)},
        io_code::kFileCorrupt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove_all(root);
-    const std::string archive = Archive(c.archive);
-    test::MakeTar(archive, members);
+    const std::string path = Archive(c.suffix);
+    test::MakeTar(path, members);
     std::string command = c.command;
-    command.replace(command.rfind('A'), 1, Quoted(archive));
+    command.replace(command.rfind('A'), 1, Quoted(path));
     Shell(command);
     const Walked w = Walk(24);
     EXPECT_EQ(w.lines, c.lines);
@@ -284,20 +316,20 @@ TEST_F(MonthArchiveTest, DamageAtTheStreamsEnd) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove_all(root);
-    std::string prefix;
+    std::string line_start;
     if (c.within_daily) {
       test::MakeTar(daily, hours);
       c.damage(daily);
       test::MakeTar(Archive(), {{"RW-20160601.tar.gz", daily, ""}});
-      prefix = "/vsitar/{/vsitar/" + Archive() + "/RW-20160601.tar.gz}/";
+      line_start = "/vsitar/{/vsitar/" + Archive() + "/RW-20160601.tar.gz}/";
     } else {
-      test::MakeTar(Archive("RW201606.tar.gz"), hours);
-      c.damage(Archive("RW201606.tar.gz"));
-      prefix = "/vsitar/" + Archive("RW201606.tar.gz") + "/";
+      test::MakeTar(Archive(".tar.gz"), hours);
+      c.damage(Archive(".tar.gz"));
+      line_start = "/vsitar/" + Archive(".tar.gz") + "/";
     }
     const Walked w = Walk(25);
     ASSERT_EQ(w.lines.size(), 24u);
-    EXPECT_EQ(w.lines.back(), prefix + Name(23));
+    EXPECT_EQ(w.lines.back(), line_start + Name(23));
     EXPECT_EQ(w.code, io_code::kDataError);
   }
 }

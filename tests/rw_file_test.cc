@@ -13,6 +13,7 @@
 #include "failure.h"
 #include "radar_unit_1.h"
 #include "support/program.h"
+#include "support/python_model.h"
 #include "support/rw_files.h"
 #include "support/sum_totals.h"
 #include "support/temp_dir.h"
@@ -154,6 +155,128 @@ TEST_F(RwFileTest, TruncationSweep) {
       ASSERT_EQ(code, 0);
       ASSERT_EQ(Sum(), prefix.back());
     }
+  }
+}
+
+// The grid that the header names decides the data area and where its cells go. The words of a
+// climatology-sized area (both grids are 900 columns wide, so word k is column k % 900 of row
+// k / 900, from 0) carry markers, each a bit of its own, where a cell's place tells the grids
+// apart.
+TEST_F(RwFileTest, TheHeadersGrid) {
+  std::vector<uint16_t> words(kRadklimGrid.Cells());
+  const auto word = [&](int row, int column) -> uint16_t& {
+    return words[static_cast<size_t>(row) * 900 + static_cast<size_t>(column)];
+  };
+  word(100, 0) = 1;    // the climatology's first row and column on the product grid: (81, 1)
+  word(0, 0) = 2;      // south of the product grid
+  word(999, 819) = 4;  // the last cell on the product grid: (900, 900)
+  word(500, 820) = 8;  // east of it
+  word(1000, 5) = 16;  // north of it
+  word(99, 3) = 32;    // south of it
+  word(600, 400) = 0x2000 | 64;  // no data: nothing either way
+  std::string area(kRadklimGrid.Bytes(), '\0');
+  for (size_t i = 0; i < words.size(); ++i) {
+    area[2 * i] = static_cast<char>(words[i] & 0xFF);
+    area[2 * i + 1] = static_cast<char>(words[i] >> 8);
+  }
+  const std::string product_area = area.substr(0, kDataBytes);
+  using Cells = std::vector<std::pair<std::pair<int, int>, uint64_t>>;  // (x, y), total
+  // The same area read as the product's 900 x 900: the first 810,000 words.
+  const Cells as_product = {{{1, 1}, 2}, {{1, 101}, 1}, {{821, 501}, 8}, {{4, 100}, 32}};
+  const Cells as_radklim = {{{81, 1}, 1}, {{900, 900}, 4}};
+  const std::string gp = "RW310850100001217BY1980164VS 3SW   2.18.3PR E-01INT  60U0";
+  const std::string ms = "MF 00000001VR2017.002MS 69<boo,ros>";
+  const struct {
+    const char* what;
+    std::string bytes;
+    int32_t code;
+    Cells cells;  // all that gets anything
+  } cases[] = {
+      {"no grid named", "RW\3" + product_area, 0, as_product},
+      {"the product's grid", gp + "GP 900x 900" + ms + "\3" + product_area, 0, as_product},
+      {"the climatology's grid", gp + "GP1100x 900" + ms + "\3" + area, 0, as_radklim},
+      {"the climatology's grid, a trailer", "GP1100x 900\3" + area + "GP 900x 900\3", 0,
+       as_radklim},
+      {"the climatology's, a header longer than a read",
+       "GP1100x 900" + std::string(kDataBytes + 10, 'h') + "\3" + area, 0, as_radklim},
+      {"the first token counts", "GP1100x 900 GP 900x 900\3" + area, 0, as_radklim},
+      {"a token that doesn't read", "GP11O0x 900\3" + area, 0, as_product},
+      {"numbers not in four places", "GP1100x900 \3" + area, 0, as_product},
+      {"a token cut by the header's end", "RW GP1100x 90\3" + area, 0, as_product},
+      {"a token in the data area only", "RW\3GP1100x 900 " + product_area.substr(12), 0,
+       {{{1, 101}, 1}, {{821, 501}, 8}, {{4, 100}, 32}}},
+      {"1200 x 1100", gp + "GP1200x1100" + ms + "\3" + area + area, io_code::kBinaryGrid, {}},
+      {"a local composite's 460 x 460", "GP 460x 460\3" + area, io_code::kBinaryGrid, {}},
+      {"900 x 1100", "GP 900x1100\3" + area + area, io_code::kBinaryGrid, {}},
+      {"the climatology's, cut short", "GP1100x 900\3" + area.substr(0, 2 * 500 * 900 + 1),
+       io_code::kReadPastEnd, {{{81, 1}, 1}}},
+      {"the climatology's, a product's area long", "GP1100x 900\3" + product_area,
+       io_code::kReadPastEnd, {{{81, 1}, 1}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Summe->Clear();
+    EXPECT_EQ(AddBytes(c.bytes), c.code);
+    uint64_t sum = 0;
+    for (const auto& [cell, total] : c.cells) {
+      EXPECT_EQ(test::TotalAt(*Summe, cell.first, cell.second), total)
+          << cell.first << ", " << cell.second;
+      sum += total;
+    }
+    EXPECT_EQ(Sum(), sum);
+  }
+}
+
+// The real climatology hour: what its cells hold, and every product cell through the offset
+// against an independent model (tests/hdf5/period_model.py).
+TEST_F(RwFileTest, RealClimatologyHour) {
+  const std::string bytes = test::RealRwFile("raa01-rw2017.002_10000-1712310850-dwd---bin");
+  const size_t header = bytes.find('\3') + 1;
+  ASSERT_EQ(header, 164u);
+  ASSERT_EQ(bytes.size(), header + kRadklimGrid.Bytes());
+  EXPECT_NE(bytes.substr(0, header).find("GP1100x 900"), std::string::npos);
+  size_t no_data = 0, clutter = 0, used = 0;
+  uint64_t sum = 0, largest = 0;
+  int rows[2] = {1100, -1}, columns[2] = {900, -1};
+  for (size_t i = 0; i < kRadklimGrid.Cells(); ++i) {
+    const auto w = static_cast<uint16_t>(static_cast<uint8_t>(bytes[header + 2 * i]) |
+                                         static_cast<uint8_t>(bytes[header + 2 * i + 1]) << 8);
+    no_data += (w & 0x2000) != 0;
+    clutter += (w & 0x8000) != 0;
+    if (w >= 8192) continue;
+    ++used;
+    sum += CellValue(w);
+    largest = std::max<uint64_t>(largest, CellValue(w));
+    const int row = static_cast<int>(i / 900), column = static_cast<int>(i % 900);
+    rows[0] = std::min(rows[0], row), rows[1] = std::max(rows[1], row);
+    columns[0] = std::min(columns[0], column), columns[1] = std::max(columns[1], column);
+  }
+  EXPECT_EQ(no_data, 554836u);
+  EXPECT_EQ(clutter, 1037u);
+  EXPECT_EQ(used, 434127u);
+  EXPECT_EQ(sum, 696320u);
+  EXPECT_EQ(largest, 62u);
+  EXPECT_EQ(rows[0], 99);
+  EXPECT_EQ(rows[1], 1009);
+  EXPECT_EQ(columns[0], 131);
+  EXPECT_EQ(columns[1], 820);
+
+  const std::string file = dir.path() + "radklim";
+  WriteFile(file, bytes);
+  ASSERT_EQ(Add(file), 0);
+  EXPECT_EQ(Sum(), 690823u);
+
+  RWPM_NEED_PYTHON_MODELS(python);
+  test::RunModel(python, "period_model.py", {"1", dir.path() + "model", file});
+  const std::string model = test::ReadFile(dir.path() + "model");
+  ASSERT_EQ(model.size(), 4 * SumGrid::kCells);
+  const auto& totals = test::AllTotals(*Summe);
+  for (size_t i = 0; i < SumGrid::kCells; ++i) {
+    int32_t expected;
+    std::memcpy(&expected, model.data() + 4 * i, sizeof expected);  // rows from the north
+    const size_t cell = (SumGrid::kRows - 1 - i / 900) * 900 + i % 900;
+    ASSERT_EQ(totals[cell], static_cast<uint64_t>(expected)) << "row " << i / 900
+                                                             << " from the north, column " << i % 900;
   }
 }
 

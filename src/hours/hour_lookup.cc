@@ -1,6 +1,7 @@
 #include "hours/hour_lookup.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "failure.h"
 #include "platform/input_file.h"
@@ -10,21 +11,37 @@ namespace rwpm {
 
 namespace {
 
+constexpr std::string_view kProductPrefix = "raa01-rw_10000-";
+constexpr std::string_view kRadklimPrefix = "raa01-rw2017.002_10000-";
+
 // The end of the hour that `name` says, YYYYMMDDhhmm: its year in full, then the month, day, hour
 // and minute that follow the name's year ("raa01-rw_10000-" and the year from its 3rd digit).
 std::string HourEnd(const HourPlace& place, const std::string& name) {
   const size_t name_year = place.s_Jahr.size() > 2 ? std::min<size_t>(2, place.s_Jahr.size() - 2) : 0;
-  const size_t at = std::string("raa01-rw_10000-").size() + name_year;
+  const size_t at = kProductPrefix.size() + name_year;
   return place.s_Jahr + (at < name.size() ? name.substr(at, 8) : std::string());
 }
 
-// The month's archives, in the order they are looked in: <Pfad><year>/RW<year><MM>.tar.gz, .tar,
-// then RW-<year><MM>.tar.gz, .tar (as the year 2005 is named).
-std::vector<std::string> MonthArchivePaths(const HourPlace& place) {
+// The namings of an hour's binary files: the product's, then the climatology's.
+enum class Naming { kProduct, kRadklim };
+constexpr Naming kNamings[] = {Naming::kProduct, Naming::kRadklim};
+
+// The name of the hour that `name` (the product's) names, as `naming` has it.
+std::string NameOf(Naming naming, const std::string& name) {
+  if (naming == Naming::kProduct) return name;
+  return std::string(kRadklimPrefix) + name.substr(kProductPrefix.size());
+}
+
+// The month's archives of a naming, in the order they are looked in: in <Pfad><year>/,
+// RW<year><MM>.tar.gz, .tar, then RW-<year><MM>.tar.gz, .tar (as the year 2005 is named); the
+// climatology's RW2017.002_<year><MM>.tar.gz, .tar.
+std::vector<std::string> MonthArchivePaths(const HourPlace& place, Naming naming) {
   const std::string year_folder = place.Pfad + place.s_Jahr + DirectorySeparator();
   const std::string month = place.s_Jahr + place.s_Monat;
+  std::vector<std::string> prefixes = {"RW2017.002_"};
+  if (naming == Naming::kProduct) prefixes = {"RW", "RW-"};
   std::vector<std::string> paths;
-  for (const char* prefix : {"RW", "RW-"}) {
+  for (const std::string& prefix : prefixes) {
     for (const char* suffix : {".tar.gz", ".tar"}) {
       paths.push_back(year_folder + prefix + month + suffix);
     }
@@ -35,7 +52,7 @@ std::vector<std::string> MonthArchivePaths(const HourPlace& place) {
 // The data center's daily archives of HDF5 hours for the day that `name` says (its YYMMDD), in
 // the month's folder, then in Pfad.
 std::vector<std::string> DayArchivePaths(const HourPlace& place, const std::string& name) {
-  const std::string day = name.substr(std::string("raa01-rw_10000-").size(), 6);
+  const std::string day = name.substr(kProductPrefix.size(), 6);
   std::vector<std::string> paths;
   for (const std::string& folder : {MonthFolder(place), place.Pfad}) {
     paths.push_back(folder + "RW-hdf5-" + day + ".tar.gz");
@@ -45,11 +62,11 @@ std::vector<std::string> DayArchivePaths(const HourPlace& place, const std::stri
 
 }  // namespace
 
-HourStore ProbeStore(const HourPlace& place, const std::string& name) {
-  const auto file_in = [&name](const std::string& folder) {
-    if (FileExists(folder + name)) return HourStore::kPlainFile;
-    if (FileExists(folder + name + ".gz")) return HourStore::kGzipFile;
-    if (FileExists(folder + name + ".bz2")) return HourStore::kBzip2File;
+HourProbe ProbeStore(const HourPlace& place, const std::string& name) {
+  const auto file_in = [](const std::string& folder, const std::string& file) {
+    if (FileExists(folder + file)) return HourStore::kPlainFile;
+    if (FileExists(folder + file + ".gz")) return HourStore::kGzipFile;
+    if (FileExists(folder + file + ".bz2")) return HourStore::kBzip2File;
     return HourStore::kNone;
   };
   const auto any_exists = [](const std::vector<std::string>& paths) {
@@ -57,16 +74,20 @@ HourStore ProbeStore(const HourPlace& place, const std::string& name) {
                        [](const std::string& p) { return FileExists(p); });
   };
   const std::string folder = MonthFolder(place);
-  HourStore store = file_in(folder);
-  if (store != HourStore::kNone) return store;
-  if (any_exists(MonthArchivePaths(place))) return HourStore::kMonthArchive;
-  store = file_in(place.Pfad);
-  if (store != HourStore::kNone) return store;
-  if (any_exists({folder + name + ".hdf5", place.Pfad + name + ".hdf5"})) {
-    return HourStore::kHdf5File;
+  for (const Naming naming : kNamings) {
+    const std::string file = NameOf(naming, name);
+    const bool radklim = naming == Naming::kRadklim;
+    HourStore store = file_in(folder, file);
+    if (store != HourStore::kNone) return {store, radklim};
+    if (any_exists(MonthArchivePaths(place, naming))) return {HourStore::kMonthArchive, radklim};
+    store = file_in(place.Pfad, file);
+    if (store != HourStore::kNone) return {store, radklim};
   }
-  if (any_exists(DayArchivePaths(place, name))) return HourStore::kDayArchive;
-  return HourStore::kNone;
+  if (any_exists({folder + name + ".hdf5", place.Pfad + name + ".hdf5"})) {
+    return {HourStore::kHdf5File};
+  }
+  if (any_exists(DayArchivePaths(place, name))) return {HourStore::kDayArchive};
+  return {};
 }
 
 std::string MonthFolder(const HourPlace& place) {
@@ -89,8 +110,9 @@ MonthArchive& HourLookup::Archive(const std::string& path) {
   for (const auto& archive : archives_) {
     if (archive->path() == path) return *archive;
   }
-  // A month has four candidates, and the HDF5 hours a daily archive each: those of days gone by
-  // are closed, and read again only if an hour asks for them once more.
+  // A month has six candidates, of which one is met as a rule, and the HDF5 hours a daily archive
+  // each: those of days gone by are closed, and read again only if an hour asks for them once
+  // more.
   constexpr size_t kOpenArchives = 4;
   if (archives_.size() == kOpenArchives) {
     archives_.front()->ReadToEnd();
@@ -101,14 +123,15 @@ MonthArchive& HourLookup::Archive(const std::string& path) {
 }
 
 std::optional<FoundHour> HourLookup::FindInArchives(const HourPlace& place,
-                                                    const std::string& name) {
+                                                    const std::string& name,
+                                                    const std::vector<std::string>& archives) {
   const std::string year_folder = place.Pfad + place.s_Jahr + DirectorySeparator();
   if (year_folder + place.s_Monat != archives_month_) {
     CloseArchives();
     archives_month_ = year_folder + place.s_Monat;
   }
   const std::vector<std::string> members = {name, name + ".gz", name + ".bz2"};
-  for (const std::string& path : MonthArchivePaths(place)) {
+  for (const std::string& path : archives) {
     if (auto found = FindInArchive(path, members)) return found;
   }
   return std::nullopt;
@@ -137,10 +160,20 @@ std::optional<FoundHour> HourLookup::FindHdf5(const HourPlace& place, const std:
   return std::nullopt;
 }
 
-std::optional<FoundHour> HourLookup::Find(const HourPlace& place, const std::string& name) {
+std::optional<FoundHour> HourLookup::FindBinary(const HourPlace& place, const std::string& name,
+                                                const std::vector<std::string>& archives) {
   std::optional<FoundHour> found = FindInFolder(MonthFolder(place), name);
-  if (!found) found = FindInArchives(place, name);
+  if (!found) found = FindInArchives(place, name, archives);
   if (!found) found = FindInFolder(place.Pfad, name);
+  return found;
+}
+
+std::optional<FoundHour> HourLookup::Find(const HourPlace& place, const std::string& name) {
+  std::optional<FoundHour> found;
+  for (const Naming naming : kNamings) {
+    found = FindBinary(place, NameOf(naming, name), MonthArchivePaths(place, naming));
+    if (found) break;
+  }
   if (!found) found = FindHdf5(place, name);
   if (found) found->end = HourEnd(place, name);
   return found;

@@ -45,10 +45,17 @@ enum class HourStore {
   kDayArchive,    // the daily archive of HDF5 hours
 };
 
+/// Where an hour's file is kept, and whether it goes by the climatology's name, whose files hold
+/// its larger grid.
+struct HourProbe {
+  HourStore store = HourStore::kNone;
+  bool radklim = false;
+};
+
 /// The store of the first that exists of the places that HourLookup::Find looks in for `name`,
 /// in its order, told by names alone: an archive counts whatever it holds, a file's suffix
 /// whatever the file holds.
-HourStore ProbeStore(const HourPlace& place, const std::string& name);
+HourProbe ProbeStore(const HourPlace& place, const std::string& name);
 
 class HourLookup {
  public:
@@ -67,7 +74,10 @@ class HourLookup {
   ///     archive's order: <Pfad><year>/RW<year><MM>.tar.gz, .tar, then RW-<year><MM>.tar.gz,
   ///     .tar (as the year 2005 is named);
   ///  4. `name`, + ".gz", + ".bz2" in Pfad itself (a flat folder, as recent data comes);
-  ///  5. the HDF5 hours: `name` + ".hdf5" in the month's folder, then in Pfad; then a member
+  ///  5. 1 to 4 for the climatology's name of the hour, raa01-rw2017.002_10000-<the rest of
+  ///     `name` after "raa01-rw_10000-">, and its month's archive
+  ///     <Pfad><year>/RW2017.002_<year><MM>.tar.gz, then .tar;
+  ///  6. the HDF5 hours: `name` + ".hdf5" in the month's folder, then in Pfad; then a member
   ///     `name` + ".hdf5" of the data center's daily archive RW-hdf5-<YYMMDD>.tar.gz (the day of
   ///     the name) in the month's folder, then in Pfad.
   /// Only regular files count. Nothing when none exists. An archive found damaged while looking gives the hour its member's line and
@@ -86,7 +96,11 @@ class HourLookup {
 
  private:
   std::optional<FoundHour> FindInFolder(const std::string& folder, const std::string& name) const;
-  std::optional<FoundHour> FindInArchives(const HourPlace& place, const std::string& name);
+  // 1 to 4 for one naming of the hour's binary files.
+  std::optional<FoundHour> FindBinary(const HourPlace& place, const std::string& name,
+                                      const std::vector<std::string>& archives);
+  std::optional<FoundHour> FindInArchives(const HourPlace& place, const std::string& name,
+                                          const std::vector<std::string>& archives);
   std::optional<FoundHour> FindHdf5(const HourPlace& place, const std::string& name);
   // The first of `members` in the archive at `path`, if the archive is there.
   std::optional<FoundHour> FindInArchive(const std::string& path,

@@ -1,10 +1,12 @@
 # The mean daily sum of a period as the program should compute it, for the tests: numpy, pyproj
 # and h5py, written apart from the program.
 #   period_model.py DAYS OUT FILE ...
-# Each FILE is an hour that counts: an RW file (plain or gzip) or an ODIM_H5 one. OUT: the totals
+# Each FILE is an hour that counts: an RW file (plain or gzip) of the product's grid or of the
+# radar climatology's (RADKLIM, "GP1100x 900" in its header), or an ODIM_H5 one. OUT: the totals
 # divided by DAYS, truncated, 900 x 900 little-endian int32 from the northern row.
 import functools
 import gzip
+import re
 import sys
 
 import h5py
@@ -16,8 +18,20 @@ PRODUCT = pyproj.Proj("+proj=stere +lat_0=90 +lat_ts=60 +lon_0=10 +a=6370040 +b=
 
 
 def binary_hour(data):
-    words = np.frombuffer(data[data.index(b"\x03") + 1:][:2 * 900 * 900], "<u2").astype(np.int64)
-    return np.where(words < 8192, words % 4096, 0).reshape(900, 900)  # row 0 the southern one
+    header = data[:data.index(b"\x03")]
+    grid = re.search(rb"GP( *[0-9]+)x( *[0-9]+)", header)
+    rows = 900
+    if grid and len(grid.group(1)) == 4 and len(grid.group(2)) == 4:
+        rows = int(grid.group(1))
+        assert (rows, int(grid.group(2))) in ((900, 900), (1100, 900)), header
+    words = np.frombuffer(data[len(header) + 1:][:2 * rows * 900], "<u2").astype(np.int64)
+    cells = np.where(words < 8192, words % 4096, 0).reshape(rows, 900)  # row 0 the southern one
+    if rows == 900:
+        return cells
+    # The climatology's grid: its south-west corner lies 80 cells east and 100 south of the
+    # product's, so product cell (r, c) is its cell (r + 100, c - 80), none west of column 80.
+    r, c = np.meshgrid(np.arange(900), np.arange(900), indexing="ij")
+    return np.where(c >= 80, cells[r + 100, np.maximum(c - 80, 0)], 0)
 
 
 @functools.lru_cache(maxsize=None)

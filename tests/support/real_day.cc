@@ -82,12 +82,6 @@ std::string RealDayName(int hour, int minute) {
   return "raa01-rw_10000-221018" + TwoDigits(hour) + TwoDigits(minute) + "-dwd---bin";
 }
 
-std::string RealDayResult() {
-  std::string expected =
-      "NCOLS 900\r\nNROWS 900\r\nXLLCORNER -523,4622\r\nYLLCORNER -4658,645\r\nCELLSIZE 1\r\n"
-      "NODATA_VALUE -1\r\n";
-  for (int64_t v : TheRealDay().sum) expected += std::to_string(v) + " ";
-  return expected;
-}
+std::string RealDayResult() { return ResultFile(TheRealDay().sum); }
 
 }  // namespace rwpm::test

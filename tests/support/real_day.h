@@ -22,4 +22,14 @@ std::string RealDayName(int hour, int minute = 50);
 /// The result file that a run over the day alone writes, from its sum.
 std::string RealDayResult();
 
+/// The result file of the cells' means `values`, rows from the north.
+template <typename T>
+std::string ResultFile(const std::vector<T>& values) {
+  std::string text =
+      "NCOLS 900\r\nNROWS 900\r\nXLLCORNER -523,4622\r\nYLLCORNER -4658,645\r\nCELLSIZE 1\r\n"
+      "NODATA_VALUE -1\r\n";
+  for (const T v : values) text += std::to_string(v) + " ";
+  return text;
+}
+
 }  // namespace rwpm::test

@@ -56,16 +56,35 @@ Walked RunOver(const std::string& root, int y, int m, int d, int hours) {
   return run;
 }
 
+// A form of a day's hours under base/<form>/, and the line of each hour (0 to 23) under its root.
+struct Form {
+  const char* form;
+  std::function<std::string(const std::string&, int)> line;  // of the root and an hour
+};
+
+// Each form's run over the day of the given date: its lines, and the result `expected`.
+void ExpectEveryForm(const std::string& base, int y, int m, int d, const std::vector<Form>& forms,
+                     const std::string& expected) {
+  for (const Form& c : forms) {
+    SCOPED_TRACE(c.form);
+    const std::string root = base + c.form + "/";
+    const Walked run = RunOver(root, y, m, d, 24);
+    std::vector<std::string> lines;
+    for (int h = 0; h < 24; ++h) lines.push_back(c.line(root, h));
+    ASSERT_GE(run.lines.size(), 24u);
+    EXPECT_EQ(std::vector<std::string>(run.lines.begin(), run.lines.begin() + 24), lines);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_TRUE(run.result == expected);
+  }
+}
+
 TEST(WindowsForms, TheRealDayInEveryFormGivesThePlainTreesResult) {
   const std::string base = kForms + "realday/";
   const Walked plain = RunOver(base + "plain/", 2022, 10, 18, 24);
   ASSERT_EQ(plain.exit_status, 0);
   ASSERT_FALSE(plain.result.empty());
   auto name = [](int h) { return "raa01-rw_10000-221018" + TwoDigits(h) + "50-dwd---bin"; };
-  const struct {
-    const char* form;
-    std::function<std::string(const std::string&, int)> line;  // of the root and an hour
-  } cases[] = {
+  const std::vector<Form> cases = {
       {"gz", [&](const std::string& r, int h) { return r + "2022\\10\\" + name(h) + ".gz"; }},
       {"bz2", [&](const std::string& r, int h) { return r + "2022\\10\\" + name(h) + ".bz2"; }},
       {"tar", [&](const std::string& r, int h) { return "/vsitar/" + r + "2022\\RW202210.tar/" + name(h); }},
@@ -77,17 +96,7 @@ TEST(WindowsForms, TheRealDayInEveryFormGivesThePlainTreesResult) {
        }},
       {"flat", [&](const std::string& r, int h) { return r + name(h) + ".gz"; }},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.form);
-    const std::string root = base + c.form + "/";
-    const Walked run = RunOver(root, 2022, 10, 18, 24);
-    std::vector<std::string> lines;
-    for (int h = 0; h < 24; ++h) lines.push_back(c.line(root, h));
-    ASSERT_GE(run.lines.size(), 24u);
-    EXPECT_EQ(std::vector<std::string>(run.lines.begin(), run.lines.begin() + 24), lines);
-    EXPECT_EQ(run.exit_status, 0);
-    EXPECT_TRUE(run.result == plain.result);
-  }
+  ExpectEveryForm(base, 2022, 10, 18, cases, plain.result);
 }
 
 TEST(WindowsForms, WhichFileCountsAndDamagedFiles) {
@@ -97,6 +106,11 @@ TEST(WindowsForms, WhichFileCountsAndDamagedFiles) {
   auto missing = [&](const std::string& r, int h) { return "Fehler in: " + r + "2016\\06\\" + name(h, 45); };
   auto member = [&](const std::string& r, const char* archive, int h, int m) {
     return "/vsitar/" + r + "2016\\" + archive + "/" + name(h, m);
+  };
+  // A member of the climatology's monthly archive, at minute 50.
+  auto radklim = [&](const std::string& r, const char* suffix, int h) {
+    return "/vsitar/" + r + "2016\\RW2017.002_201606" + suffix + "/raa01-rw2017.002_10000-160601" +
+           TwoDigits(h) + "50-dwd---bin";
   };
   const std::string corrupt = "EInOutError: E/A-Fehler 1392";
   const std::string data_error = "EInOutError: E/A-Fehler 23";
@@ -144,6 +158,23 @@ TEST(WindowsForms, WhichFileCountsAndDamagedFiles) {
                                          member(r, "RW201606.tar", 1, 50), corrupt};
        },
        1},
+      {"unsafe_radklim",
+       [&](const std::string& r) {
+         return std::vector<std::string>{missing(r, 0), missing(r, 1), missing(r, 2), missing(r, 3),
+                                         missing(r, 4), radklim(r, ".tar", 5), missing(r, 6),
+                                         missing(r, 7)};
+       },
+       0},
+      {"cut_tar_radklim",
+       [&](const std::string& r) {
+         return std::vector<std::string>{radklim(r, ".tar", 0), radklim(r, ".tar", 1), corrupt};
+       },
+       1},
+      {"cut_targz_radklim",
+       [&](const std::string& r) {
+         return std::vector<std::string>{radklim(r, ".tar.gz", 0), data_error};
+       },
+       1},
       {"gzip_in_plain_name",
        [&](const std::string& r) {
          return std::vector<std::string>{r + "2016\\06\\" + name(0, 50), missing(r, 1), missing(r, 2),
@@ -160,6 +191,61 @@ TEST(WindowsForms, WhichFileCountsAndDamagedFiles) {
     run.lines.resize(std::min(run.lines.size(), expected.size()));
     EXPECT_EQ(run.lines, expected);
     EXPECT_EQ(run.exit_status, c.status);
+  }
+}
+
+}  // namespace
+}  // namespace rwpm
+
+namespace rwpm {
+namespace {
+
+// The sum of a result file's values.
+uint64_t SumOfValues(const std::string& result) {
+  size_t at = 0;
+  for (int line = 0; line < 6; ++line) at = result.find('\n', at) + 1;
+  uint64_t sum = 0;
+  while (at < result.size()) {
+    const size_t end = result.find(' ', at);
+    sum += std::stoull(result.substr(at, end - at));
+    at = end + 1;
+  }
+  return sum;
+}
+
+// A day of the climatology's hours, in each form: the lines name what was read, every result is
+// the month folder's, whose total is the real hour's 690,823 tenths through the offset times the
+// hours' factors (1 to 7, 1 to 7, 1 to 7, 1, 2, 3: 90). A header that names another grid fails.
+TEST(WindowsForms, ClimatologyHoursInEveryForm) {
+  const std::string base = kForms + "radklim/";
+  auto name = [](int h) { return "raa01-rw2017.002_10000-251201" + TwoDigits(h) + "50-dwd---bin"; };
+  const Walked plain = RunOver(base + "plain/", 2025, 12, 1, 24);
+  ASSERT_EQ(plain.exit_status, 0);
+  ASSERT_FALSE(plain.result.empty());
+  EXPECT_EQ(SumOfValues(plain.result), 90u * 690823);
+  const std::vector<Form> cases = {
+      {"plain", [&](const std::string& r, int h) { return r + "2025\\12\\" + name(h); }},
+      {"mixed",
+       [&](const std::string& r, int h) {
+         return r + "2025\\12\\" + name(h) + (h % 3 == 1 ? ".gz" : h % 3 == 2 ? ".bz2" : "");
+       }},
+      {"targz",
+       [&](const std::string& r, int h) {
+         return "/vsitar/" + r + "2025\\RW2017.002_202512.tar.gz/" + name(h);
+       }},
+      {"flat", [&](const std::string& r, int h) { return r + name(h) + ".gz"; }},
+  };
+  ExpectEveryForm(base, 2025, 12, 1, cases, plain.result);
+  for (const char* grid : {"grid_1200x1100", "grid_460x460"}) {
+    SCOPED_TRACE(grid);
+    const std::string root = base + grid + "/";
+    Walked run = RunOver(root, 2025, 12, 1, 2);
+    run.lines.resize(std::min<size_t>(run.lines.size(), 3));
+    EXPECT_EQ(run.lines, (std::vector<std::string>{
+                             "Fehler in: " + root + "2025\\12\\raa01-rw_10000-2512010045-dwd---bin",
+                             root + "2025\\12\\" + name(1), "EInOutError: E/A-Fehler 134"}));
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_TRUE(run.result.empty());
   }
 }
 

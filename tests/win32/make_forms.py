@@ -8,7 +8,11 @@ OUT/realday/<form>/: the real day of 18 October 2022 (the sample's hourly grids 
 files) in every form the weather service distributes, as tests/real_day_forms_test.cc packs it;
 OUT/edge/<case>/: the hours of 1 June 2016 for the cases of tests/month_archive_test.cc and
 tests/hour_lookup_test.cc, each file holding 1 << hour in its first cell and its minute in the
-second.
+second, the archive cases also under the radar climatology's names (<case>_radklim);
+OUT/radklim/<form>/: a day of the climatology's hours (1 December 2025) made from its real hour,
+hour h's cell values times h % 7 + 1, in each form it comes in, as
+tests/radklim_period_test.cc makes them; radklim/grid_*: its hour 1 with a header that names
+another grid.
 """
 import array
 import bz2
@@ -66,8 +70,46 @@ def tar(path, members):
                 t.addfile(info, io.BytesIO(m[1]))
 
 
-def name(stamp):
-    return "raa01-rw_10000-%s-dwd---bin" % stamp
+def name(stamp, prefix="raa01-rw_10000-"):
+    return "%s%s-dwd---bin" % (prefix, stamp)
+
+
+RADKLIM_PREFIX = "raa01-rw2017.002_10000-"
+
+
+def scaled(sample, factor):
+    """The climatology's hour with every cell's value times factor (at most 4095), flags kept."""
+    header = sample.index(3) + 1
+    words = array.array("H", sample[header:])
+    if sys.byteorder != "little":
+        words.byteswap()
+    words = array.array("H", [(w & 0xF000) | min(4095, (w & 0xFFF) * factor) for w in words])
+    if sys.byteorder != "little":
+        words.byteswap()
+    return sample[:header] + words.tobytes()
+
+
+def radklim(sample_dir, out):
+    with gzip.open(os.path.join(sample_dir, "raa01-rw2017.002_10000-1712310850-dwd---bin.gz")) as f:
+        sample = f.read()
+    base = os.path.join(out, "radklim")
+    # Seven distinct hours, each compressed once.
+    by_factor = [scaled(sample, f) for f in range(1, 8)]
+    gzipped = [gzip.compress(d, 1) for d in by_factor]
+    files = {name("251201%02d50" % h, RADKLIM_PREFIX): by_factor[h % 7] for h in range(24)}
+    order = sorted(files)
+    for h, n in enumerate(order):
+        data = files[n]
+        write(os.path.join(base, "plain", "2025", "12", n), data)
+        mixed = [(n, data), (n + ".gz", gzipped[h % 7]), (n + ".bz2", bz2.compress(data, 1))]
+        write(os.path.join(base, "mixed", "2025", "12", mixed[h % 3][0]), mixed[h % 3][1])
+        write(os.path.join(base, "flat", n + ".gz"), gzipped[h % 7])
+    tar(os.path.join(base, "targz", "2025", "RW2017.002_202512.tar.gz"),
+        [(n, files[n]) for n in order])
+    gp = sample.index(b"GP1100x 900")
+    for case, token in (("grid_1200x1100", b"GP1200x1100"), ("grid_460x460", b"GP 460x 460")):
+        write(os.path.join(base, case, "2025", "12", name("2512010150", RADKLIM_PREFIX)),
+              sample[:gp] + token + sample[gp + len(token):])
 
 
 def realday(sample, out):
@@ -108,6 +150,7 @@ def realday(sample, out):
 def edge(out):
     base = os.path.join(out, "edge")
     m = lambda h, minute=50: (name("160601%02d%02d" % (h, minute)), marker_file(h, minute))
+    k = lambda h: (name("160601%02d50" % h, RADKLIM_PREFIX), marker_file(h, 50))
     # Which file counts: a plain file beside the archive's member (hour 0), minutes 50 and 45
     # both in the archive (1), only 45 there (2).
     write(os.path.join(base, "counts", "2016", "06", m(0)[0]), marker_file(0, 10))
@@ -129,6 +172,18 @@ def edge(out):
     with open(os.path.join(base, "cut_tar", "2016", "RW201606.tar"), "r+b") as f:
         f.truncate(2000000)
     write(os.path.join(base, "gzip_in_plain_name", "2016", "06", m(0)[0]), gzip.compress(m(0)[1]))
+    # The archive cases under the climatology's names, in its monthly archive.
+    tar(os.path.join(base, "unsafe_radklim", "2016", "RW2017.002_201606.tar"),
+        [(k(0)[0], k(5)[0], "sym"), ("../" + k(1)[0], k(1)[1]), (k(2)[0], k(5)[0], "hard"),
+         ("/" + k(3)[0], k(3)[1]), k(5)])
+    cut = os.path.join(base, "cut_tar_radklim", "2016", "RW2017.002_201606.tar")
+    tar(cut, [k(0), k(1), k(2)])
+    with open(cut, "r+b") as f:
+        f.truncate(2000000)
+    corrupt = os.path.join(base, "cut_targz_radklim", "2016", "RW2017.002_201606.tar.gz")
+    tar(corrupt, [k(0), k(1), k(2)])
+    with open(corrupt, "r+b") as f:
+        f.truncate(1000)
 
 
 def main():
@@ -137,6 +192,7 @@ def main():
         shutil.rmtree(out)
     realday(sample, out)
     edge(out)
+    radklim(sample, out)
     open(os.path.join(out, "done"), "w").close()
 
 
