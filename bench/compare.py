@@ -55,7 +55,9 @@ def archive_files(root):
 
 def run_once(cmd, stdin):
     t = time.perf_counter()
-    r = subprocess.run(cmd, input=stdin, stdout=subprocess.DEVNULL, check=False)
+    # The benchmark archives miss hours on purpose; the program's line about them is no news here.
+    r = subprocess.run(cmd, input=stdin, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       check=False)
     elapsed = time.perf_counter() - t
     if r.returncode != 0:
         sys.exit("failed (status %d): %s" % (r.returncode, " ".join(cmd[:2])))
