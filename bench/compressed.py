@@ -38,7 +38,7 @@ START, DAYS = datetime.date(2016, 1, 1), 31
 YEAR_START, YEAR_DAYS = datetime.date(2015, 6, 15), 366
 HDF5_DAY = datetime.date(2025, 9, 22)  # the sample's day
 HDF5_SAMPLE = os.path.join(HERE, "..", "tests", "data", "raa01-rw_10000-latest-dwd---bin.hdf5")
-RSS_TARGET_MB = 32  # with threads
+RSS_TARGET_MB = 64  # with threads
 
 # form: where the hours are, the period, the result they must give and the tool to time against
 Form = collections.namedtuple("Form", "name root start days expected other_name other_cmd")

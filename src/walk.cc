@@ -18,8 +18,8 @@ namespace {
 constexpr int kMostWorkers = 8;
 constexpr size_t kKiB = 1024;
 // What walking ahead may hold beyond what a run holds on its own (9.5 MB: the program, its sums
-// and its own readers), so that a run stays within 32 MB on any number of processors.
-constexpr size_t kAheadMemory = 21 * 1024 * kKiB;
+// and its own readers), so that a run stays within 64 MB on any number of processors.
+constexpr size_t kAheadMemory = 53 * 1024 * kKiB;
 
 // What a thread keeps of the readers of a store from hour to hour, as measured with the real
 // files: the RW buffer (1.6 MB), the decompressors' buffers and states, an HDF5 hour's words

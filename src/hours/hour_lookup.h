@@ -80,6 +80,8 @@ class HourLookup {
   std::optional<FoundHour> FindInArchive(const std::string& path,
                                          const std::vector<std::string>& members);
   MonthArchive& Archive(const std::string& path);
+  // Closes the daily archives but those at `day_archives`.
+  void DropOtherDays(const std::vector<std::string>& day_archives);
 
   HourReaders readers_;
   // The archives of the month being walked, the last four used; those of earlier months are
