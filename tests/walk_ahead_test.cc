@@ -124,6 +124,12 @@ TEST(WalkAhead, DailyHdf5ArchivesThreadsChangeNothing) {
          a.Hdf5Day(python, 3, 2, 144, {}, -1, 20);
        },
        io_code::kHdf5OtherHour, "2050-dwd---bin.hdf5\r\nEnd"},
+      {"hours stored raw, 2.6 MB each, which threads read one at a time", 2,
+       [&python](Archive& a) {
+         a.Hdf5Day(python, 3, 1, 24, {5}, -1, -1, "layout=contiguous");
+         a.Hdf5Day(python, 3, 2, 24, {}, -1, 15, "layout=contiguous");
+       },
+       io_code::kHdf5OtherHour, "1550-dwd---bin.hdf5\r\nEnd"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -50,6 +50,15 @@ std::mutex& LibraryLock() {
   return lock;
 }
 
+// An hour's file is 160 KB; one of more than this (stored raw, or in small chunks, up to
+// kMaxImage) is read by one thread at a time, so that threads reading such files side by side
+// hold one large image, not one each. Its buffers are let go after it.
+constexpr size_t kLargeImage = 1u << 20;
+std::mutex& LargeImageLock() {
+  static std::mutex lock;
+  return lock;
+}
+
 // Fails the hour with `code` unless `ok`.
 void Require(bool ok, int32_t code) {
   if (!ok) IoCheck(code);
@@ -463,10 +472,23 @@ void OdimHour::Read(const unsigned char* bytes, size_t size, std::string_view en
 
 void OdimHour::ReadFrom(ByteSource& in, std::string_view end) {
   ready_ = false;
+  // Declared first: the buffers of a large image are let go while it is held.
+  std::unique_lock<std::mutex> large(LargeImageLock(), std::defer_lock);
+  struct LetGo {
+    const std::unique_lock<std::mutex>& large;
+    std::vector<unsigned char>& image;
+    std::vector<unsigned char>& chunk;
+    ~LetGo() {
+      if (!large.owns_lock()) return;
+      std::vector<unsigned char>().swap(image);
+      std::vector<unsigned char>().swap(chunk);
+    }
+  } let_go{large, image_, chunk_};
   // The real files are 160 KB: one piece holds them; a larger one is read piece by piece.
   constexpr size_t kPiece = 256 * 1024;
   size_t have = 0;
   for (;;) {
+    if (have >= kLargeImage && !large.owns_lock()) large.lock();
     image_.resize(have + kPiece);
     size_t got = 0;
     IoCheck(in.Read(image_.data() + have, kPiece, got));

@@ -77,7 +77,8 @@ void Archive::MonthArchive(int month, int from, int to, const std::string& membe
 }
 
 void Archive::Hdf5Day(const std::string& python, int month, int day, int members,
-                      const std::vector<int>& missing, int damaged, int other) {
+                      const std::vector<int>& missing, int damaged, int other,
+                      const std::string& edit) {
   const std::string work = root_ + "packing/";
   std::filesystem::create_directories(work);
   std::string hours, names;
@@ -86,7 +87,7 @@ void Archive::Hdf5Day(const std::string& python, int month, int day, int members
     char end[16];
     std::snprintf(end, sizeof end, "2016%02d%02d%02d%02d", month, day, h == other ? h - 1 : h, 50);
     hours += work + Name(month, day, h) + ".hdf5\t" + end + "\tdata=np.roll(d, " +
-             std::to_string(++marker_) + ", axis=1)\n";
+             std::to_string(++marker_) + ", axis=1)" + (edit.empty() ? "" : "\t" + edit) + "\n";
     for (int minute = members == 144 ? 0 : 50; minute <= 50; minute += 10) {
       names += " " + Name(month, day, h, minute) + ".hdf5";
     }
