@@ -14,7 +14,12 @@ The forms, each made once into the work directory and kept there with --work:
   as files), one RW2017.002_<YYYY><MM>.tar.gz per month; against the program on the product's
   monthly archives above;
 - one day of 24 HDF5 hours, copies of the real sample with the hour's end rewritten (the tests'
-  make_hour.py), against the same program on one processor, where it walks on one thread.
+  make_hour.py), against the same program on one processor, where it walks on one thread;
+- a month of the climate data center's daily archives of HDF5 hours (hdf5_days.py), one
+  RW-hdf5-YYMMDD.tar.gz a day in one flat folder, with 24 members a day (the hour's file) and with
+  144 (every ten-minute product), against `tar -xzOf` of every archive, and the 24 against a
+  user's first Python script (hdf5_peer.py: tarfile, h5py, numpy, the map made once); their result
+  must equal the program's on one processor.
 Each is timed on all the processors this process may use, and (but HDF5) with the program and the
 other tool alike on CPU 0, or CPUs 0 and 1 for the monthly archives of either kind; warm, the program and the
 other in turns. Every result the program writes must equal the plain tree's (for HDF5: the
@@ -37,12 +42,14 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import compare  # noqa: E402  (bench's own helpers)
+import hdf5_days  # noqa: E402
 
 START, DAYS = datetime.date(2016, 1, 1), 31
 YEAR_START, YEAR_DAYS = datetime.date(2015, 6, 15), 366
 HDF5_DAY = datetime.date(2025, 9, 22)  # the sample's day
 HDF5_SAMPLE = os.path.join(HERE, "..", "tests", "data", "raa01-rw_10000-latest-dwd---bin.hdf5")
-RSS_TARGET_MB = 32  # with threads
+HDF5_DAYS_START, HDF5_DAYS = datetime.date(2026, 1, 1), 31
+RSS_TARGET_MB = 64  # with threads
 
 # form: where the hours are, the period, the result they must give and the tool to time against;
 # or, with other_form, the program on that form
@@ -218,6 +225,10 @@ def main():
                                  pack_months(radklim366, "RW2017.002_"))
         hdf5 = made_once(os.path.join(work, "hdf5day") + "/", make_hdf5_day)
 
+        daily = {n: made_once(os.path.join(work, "hdf5days%d" % n) + "/",
+                              lambda root, n=n: hdf5_days.make(root, HDF5_DAYS_START, HDF5_DAYS, n))
+                 for n in (24, 144)}
+
         month_archives = compare.archive_files(tars)
         expected31 = result_of(program_on(program, plain31, START, DAYS, everyone, out31))
         gz_form = Form("hourly .gz", gz, START, DAYS, expected31, "zcat",
@@ -239,15 +250,33 @@ def main():
                                              os.path.join(work, "out-hdf5-ref") + "/")),
                         hdf5_form.expected)
 
+        daily_expected = os.path.join(work, "hdf5days-one.asc")
+        shutil.copyfile(result_of(program_on(program, daily[24], HDF5_DAYS_START, HDF5_DAYS, {0},
+                                             os.path.join(work, "out-hdf5days-ref") + "/")),
+                        daily_expected)
+
+        def daily_form(n, other_name, other_cmd):
+            return Form("daily HDF5 %d" % n, daily[n], HDF5_DAYS_START, HDF5_DAYS, daily_expected,
+                        other_name, other_cmd)
+        daily_tar = {n: daily_form(n, "tar -xzOf (%d archives)" % HDF5_DAYS,
+                                   ["sh", "-c", 'for a; do tar -xzOf "$a"; done', "sh"] +
+                                   compare.archive_files(daily[n])) for n in (24, 144)}
+        daily_peer = daily_form(24, "Python script", [
+            compare.PY, os.path.join(HERE, "hdf5_peer.py"), daily[24],
+            HDF5_DAYS_START.isoformat(), str(HDF5_DAYS)])
+
         print("\n" + compare.machine_line(work))
         print("warm page cache; %d runs each, the program and the other in turns" % a.runs)
         settings = [
             ("all processors", [(gz_form, everyone, 0.1), (bz2_form, everyone, 0.15),
                                 (tar_form, everyone, 0.05), (radklim_form, everyone, 1.3),
-                                (hdf5_form, everyone, 0.3)]),
+                                (hdf5_form, everyone, 0.3),
+                                (daily_tar[24], everyone, 0.15), (daily_tar[144], everyone, 0.04),
+                                (daily_peer, everyone, 0.02)]),
             ("pinned: program and other tool alike", [(gz_form, {0}, 0.25), (bz2_form, {0}, 1.0),
                                                       (tar_form, {0, 1}, 0.2),
-                                                      (radklim_form, {0, 1}, 1.3)]),
+                                                      (radklim_form, {0, 1}, 1.3),
+                                                      (daily_tar[24], {0, 1}, 0.6)]),
         ]
         tables = []
         for title, cases in settings:

@@ -5,14 +5,20 @@
 //   Inflate:            the chunk's 2.6 MB alone, by the library's own filter (zlib, H5Dread)
 //                       and by H5Dread_chunk with ISA-L, which the reader uses.
 //   GridMapMake:        the map of the product grid onto the sample's grid, made once per run.
+//   OdimHourLayout:     OdimHourRead of the sample's cells stored otherwise (made by
+//                       tests/hdf5/make_hour.py with /usr/bin/python3 and h5py): contiguous, and in
+//                       deflated chunks of 10 x 10, 5 x 5 and 2 x 2 cells (13,200 to 330,000).
 #include <benchmark/benchmark.h>
 
 #include <hdf5.h>
 #include <isa-l/igzip_lib.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "grid_map.h"
@@ -24,9 +30,13 @@ namespace {
 
 const char kSampleEnd[] = "202509220540";
 
-std::vector<unsigned char> Sample() {
-  std::ifstream in(RWPM_SAMPLE_DATA "/raa01-rw_10000-latest-dwd---bin.hdf5", std::ios::binary);
+std::vector<unsigned char> FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
   return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<unsigned char> Sample() {
+  return FileBytes(RWPM_SAMPLE_DATA "/raa01-rw_10000-latest-dwd---bin.hdf5");
 }
 
 void OdimHourReadAndAdd(benchmark::State& state) {
@@ -50,6 +60,28 @@ void OdimHourRead(benchmark::State& state) {
   benchmark::DoNotOptimize(hour.Words().data());
 }
 BENCHMARK(OdimHourRead)->Unit(benchmark::kMillisecond);
+
+// Arg 0: contiguous; n > 0: chunks of n x n cells.
+void OdimHourLayout(benchmark::State& state) {
+  const long side = static_cast<long>(state.range(0));
+  const std::string layout = side == 0 ? "contiguous" : "chunks:" + std::to_string(side) + ":" +
+                                                            std::to_string(side);
+  const std::string path = "/tmp/rwpm-bench-layout-" + std::to_string(side) + ".hdf5";
+  const std::string make = "/usr/bin/python3 " RWPM_SAMPLE_DATA "/../hdf5/make_hour.py " RWPM_SAMPLE_DATA
+                           "/raa01-rw_10000-latest-dwd---bin.hdf5 " + path + " " + kSampleEnd +
+                           " layout=" + layout;
+  if (std::system(make.c_str()) != 0) {
+    state.SkipWithError("make_hour.py failed (no h5py?)");
+    return;
+  }
+  const std::vector<unsigned char> image = FileBytes(path);
+  std::remove(path.c_str());
+  OdimHour hour;
+  for (auto _ : state) hour.Read(image.data(), image.size(), kSampleEnd);
+  benchmark::DoNotOptimize(hour.Words().data());
+}
+BENCHMARK(OdimHourLayout)->ArgName("side")->Arg(0)->Arg(10)->Arg(5)->Arg(2)
+    ->Unit(benchmark::kMillisecond);
 
 // Arg 0: H5Dread through the library's deflate filter; 1: H5Dread_chunk and isal_inflate.
 void Inflate(benchmark::State& state) {

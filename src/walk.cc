@@ -18,8 +18,8 @@ namespace {
 constexpr int kMostWorkers = 8;
 constexpr size_t kKiB = 1024;
 // What walking ahead may hold beyond what a run holds on its own (9.5 MB: the program, its sums
-// and its own readers), so that a run stays within 32 MB on any number of processors.
-constexpr size_t kAheadMemory = 21 * 1024 * kKiB;
+// and its own readers), so that a run stays within 64 MB on any number of processors.
+constexpr size_t kAheadMemory = 53 * 1024 * kKiB;
 
 // What the RW buffer holds more for the climatology's grid than for the product's.
 constexpr size_t kRadklimBuffer = 352 * kKiB;

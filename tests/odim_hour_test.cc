@@ -147,11 +147,11 @@ TEST_F(OdimHourTest, NameAndSignature) {
   EXPECT_EQ(ReadCode(hour, Sample().substr(0, 80000)), io_code::kReadPastEnd);
 }
 
-// A file cut anywhere and single bit flips: a failure code, or the sample's cells exactly; never
-// a crash or a hang, and nothing to add after a failure.
-TEST_F(OdimHourTest, CutsAndBitFlips) {
-  const std::string sample = Sample();
-  ASSERT_EQ(ReadCode(hour, sample), 0);
+// A file cut anywhere and single bit flips of `image` (whose cells are those of the sample): a
+// failure code, or the sample's cells exactly; never a crash or a hang, and nothing to add after a
+// failure.
+void CutAndFlip(OdimHour& hour, const std::string& image) {
+  ASSERT_EQ(ReadCode(hour, Sample()), 0);
   const std::vector<uint16_t> words = hour.Words();
   const std::set<int32_t> failures = {io_code::kReadPastEnd, io_code::kHdf5Damaged,
                                       io_code::kHdf5NotRw, io_code::kHdf5Grid,
@@ -167,17 +167,28 @@ TEST_F(OdimHourTest, CutsAndBitFlips) {
     }
   };
   int cut_accepted = 0;
-  for (size_t size = 0; size < sample.size(); size += size < 4096 ? 13 : 613) {
-    check(sample.substr(0, size), "cut at " + std::to_string(size));
-    cut_accepted += hour.Words() == words && ReadCode(hour, sample.substr(0, size)) == 0;
+  for (size_t size = 0; size < image.size(); size += size < 4096 ? 13 : 613) {
+    check(image.substr(0, size), "cut at " + std::to_string(size));
+    cut_accepted += hour.Words() == words && ReadCode(hour, image.substr(0, size)) == 0;
   }
   EXPECT_EQ(cut_accepted, 0);
-  for (size_t at = 0; at < sample.size(); at += at < 4096 ? 5 : 401) {
-    std::string flipped = sample;
+  for (size_t at = 0; at < image.size(); at += at < 4096 ? 5 : 401) {
+    std::string flipped = image;
     flipped[at] = static_cast<char>(flipped[at] ^ (1 << (at % 8)));
     check(flipped, "bit " + std::to_string(at % 8) + " of byte " + std::to_string(at));
   }
   EXPECT_EQ(test::GrandTotal(*Summe), 0u);
+}
+
+TEST_F(OdimHourTest, CutsAndBitFlips) { CutAndFlip(hour, Sample()); }
+
+// The same of an hour in chunks that do not fill the grid's last rows and columns, each chunk
+// looked up in the index and inflated on its own.
+TEST_F(OdimHourTest, ChunkedCutsAndBitFlips) {
+  RWPM_NEED_PYTHON_MODELS(python);
+  const std::string path = dir.path() + "chunked.hdf5";
+  test::RunModel(python, "make_hour.py", {kSample, path, kSampleEnd, "layout=chunks:250:300"});
+  CutAndFlip(hour, test::ReadFile(path));
 }
 
 }  // namespace

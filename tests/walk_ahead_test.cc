@@ -7,6 +7,7 @@
 #include <string>
 
 #include "failure.h"
+#include "support/python_model.h"
 #include "support/temp_dir.h"
 #include "support/walk_scene.h"
 
@@ -16,6 +17,22 @@ namespace {
 using test::Archive;
 using test::Walk;
 using test::Walked;
+
+// The walk of `days` days from `day`.`month`. on one thread fails with `code` (0: none) and
+// shows `shows` (its output and "End"); on 2, 8 and every processor's threads it is the same.
+void HoldsToOneThread(const std::string& root, int month, int day, int days, int32_t code,
+                      const char* shows) {
+  const Walked alone = Walk(root, month, day, days, 1);
+  ASSERT_EQ(alone.code, code);
+  ASSERT_NE((alone.out + "End").find(shows), std::string::npos) << alone.out;
+  for (int workers : {2, 8, 0}) {
+    SCOPED_TRACE(std::to_string(workers) + " threads");
+    const Walked ahead = Walk(root, month, day, days, workers);
+    EXPECT_EQ(ahead.out, alone.out);
+    EXPECT_EQ(ahead.code, alone.code);
+    EXPECT_TRUE(ahead.totals == alone.totals);
+  }
+}
 
 TEST(WalkAhead, ThreadsChangeNothing) {
   const struct {
@@ -79,16 +96,53 @@ TEST(WalkAhead, ThreadsChangeNothing) {
     test::TempDir dir;
     Archive archive(dir.path());
     c.make(archive);
-    const Walked alone = Walk(dir.path(), c.month, c.day, c.days, 1);
-    ASSERT_EQ(alone.code, c.code);
-    ASSERT_NE((alone.out + "End").find(c.shows), std::string::npos) << alone.out;
-    for (int workers : {2, 8, 0}) {
-      SCOPED_TRACE(std::to_string(workers) + " threads");
-      const Walked ahead = Walk(dir.path(), c.month, c.day, c.days, workers);
-      EXPECT_EQ(ahead.out, alone.out);
-      EXPECT_EQ(ahead.code, alone.code);
-      EXPECT_TRUE(ahead.totals == alone.totals);
-    }
+    HoldsToOneThread(dir.path(), c.month, c.day, c.days, c.code, c.shows);
+  }
+}
+
+// The data center's daily archives of HDF5 hours, each day a segment of its own.
+TEST(WalkAhead, DailyHdf5ArchivesThreadsChangeNothing) {
+  RWPM_NEED_PYTHON_MODELS(python);
+  const struct {
+    const char* what;
+    int days;
+    std::function<void(Archive&)> make;
+    int32_t code;
+    const char* shows;
+  } cases[] = {
+      {"24 and 144 members a day, missing hours", 3,
+       [&python](Archive& a) {
+         a.Hdf5Day(python, 3, 1, 24, {0, 7, 23});
+         a.Hdf5Day(python, 3, 2, 144, {12});
+         a.Hdf5Day(python, 3, 3, 24);
+       },
+       0, "Fehler in: "},
+      {"a damaged member fails after its line, the day after it walked ahead", 3,
+       [&python](Archive& a) {
+         a.Hdf5Day(python, 3, 1, 144);
+         a.Hdf5Day(python, 3, 2, 24, {}, 9);
+         a.Hdf5Day(python, 3, 3, 24);
+       },
+       io_code::kHdf5Damaged, "0950-dwd---bin.hdf5\r\nEnd"},
+      {"a member of another hour", 2,
+       [&python](Archive& a) {
+         a.Hdf5Day(python, 3, 1, 24, {2});
+         a.Hdf5Day(python, 3, 2, 144, {}, -1, 20);
+       },
+       io_code::kHdf5OtherHour, "2050-dwd---bin.hdf5\r\nEnd"},
+      {"hours stored raw, 2.6 MB each, which threads read one at a time", 2,
+       [&python](Archive& a) {
+         a.Hdf5Day(python, 3, 1, 24, {5}, -1, -1, "layout=contiguous");
+         a.Hdf5Day(python, 3, 2, 24, {}, -1, 15, "layout=contiguous");
+       },
+       io_code::kHdf5OtherHour, "1550-dwd---bin.hdf5\r\nEnd"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    Archive archive(dir.path());
+    c.make(archive);
+    HoldsToOneThread(dir.path(), 3, 1, c.days, c.code, c.shows);
   }
 }
 

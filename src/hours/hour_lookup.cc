@@ -60,6 +60,12 @@ std::vector<std::string> DayArchivePaths(const HourPlace& place, const std::stri
   return paths;
 }
 
+// True for the path of a daily archive of HDF5 hours (a month's archive is RW<year><MM>...).
+bool IsDayArchive(const std::string& path) {
+  const size_t base = path.find_last_of("/\\") + 1;  // 0 when there is no folder
+  return path.compare(base, 8, "RW-hdf5-") == 0;
+}
+
 }  // namespace
 
 HourProbe ProbeStore(const HourPlace& place, const std::string& name) {
@@ -149,12 +155,27 @@ std::optional<FoundHour> HourLookup::FindInArchive(const std::string& path,
   return std::nullopt;
 }
 
+void HourLookup::DropOtherDays(const std::vector<std::string>& day_archives) {
+  // A walk asks for a day's hours together, the next day's after them: the daily archives of
+  // other days are done with, and their buffers (0.7 MB each) go to the next day's.
+  archives_.erase(std::remove_if(archives_.begin(), archives_.end(),
+                                 [&day_archives](const std::unique_ptr<MonthArchive>& a) {
+                                   const std::string& path = a->path();
+                                   return IsDayArchive(path) &&
+                                          std::find(day_archives.begin(), day_archives.end(),
+                                                    path) == day_archives.end();
+                                 }),
+                  archives_.end());
+}
+
 std::optional<FoundHour> HourLookup::FindHdf5(const HourPlace& place, const std::string& name) {
   const std::string hdf5 = name + ".hdf5";
   for (const std::string& folder : {MonthFolder(place), place.Pfad}) {
     if (FileExists(folder + hdf5)) return FoundHour{folder + hdf5, folder + hdf5};
   }
-  for (const std::string& path : DayArchivePaths(place, name)) {
+  const std::vector<std::string> day_archives = DayArchivePaths(place, name);
+  DropOtherDays(day_archives);
+  for (const std::string& path : day_archives) {
     if (auto found = FindInArchive(path, {hdf5})) return found;
   }
   return std::nullopt;

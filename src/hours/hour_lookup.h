@@ -106,6 +106,8 @@ class HourLookup {
   std::optional<FoundHour> FindInArchive(const std::string& path,
                                          const std::vector<std::string>& members);
   MonthArchive& Archive(const std::string& path);
+  // Closes the daily archives but those at `day_archives`.
+  void DropOtherDays(const std::vector<std::string>& day_archives);
 
   HourReaders readers_;
   SeenArchives own_seen_;

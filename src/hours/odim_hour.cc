@@ -50,6 +50,15 @@ std::mutex& LibraryLock() {
   return lock;
 }
 
+// An hour's file is 160 KB; one of more than this (stored raw, or in small chunks, up to
+// kMaxImage) is read by one thread at a time, so that threads reading such files side by side
+// hold one large image, not one each. Its buffers are let go after it.
+constexpr size_t kLargeImage = 1u << 20;
+std::mutex& LargeImageLock() {
+  static std::mutex lock;
+  return lock;
+}
+
 // Fails the hour with `code` unless `ok`.
 void Require(bool ok, int32_t code) {
   if (!ok) IoCheck(code);
@@ -155,55 +164,6 @@ OdimGrid Grid(hid_t file) {
   return grid;
 }
 
-// True when every cell of `data` is stored: a damaged address can make cells look never
-// written, which the library would quietly read as its fill value.
-bool AllStored(hid_t data, const OdimGrid& grid) {
-  Handle create(H5Dget_create_plist(data), H5Pclose);
-  if (!create.ok()) return false;
-  if (H5Pget_layout(create.get()) != H5D_CHUNKED) {
-    return static_cast<double>(H5Dget_storage_size(data)) == 2 * grid.xsize * grid.ysize;
-  }
-  hsize_t chunk[2] = {0, 0};
-  if (H5Pget_chunk(create.get(), 2, chunk) != 2 || chunk[0] == 0 || chunk[1] == 0) return false;
-  const auto rows = static_cast<hsize_t>(grid.ysize), columns = static_cast<hsize_t>(grid.xsize);
-  const hsize_t expected = (rows + chunk[0] - 1) / chunk[0] * ((columns + chunk[1] - 1) / chunk[1]);
-  Handle space(H5Dget_space(data), H5Sclose);
-  hsize_t chunks = 0;
-  if (!space.ok() || H5Dget_num_chunks(data, space.get(), &chunks) < 0 || chunks != expected) {
-    return false;
-  }
-  // Each chunk once, at a place where a chunk begins (a damaged index can put one elsewhere, and
-  // then the cells of its place read as the fill value); one stored without its filter holds the
-  // whole chunk (a damaged mask would have the library take compressed bytes for the cells).
-  const hsize_t across = (columns + chunk[1] - 1) / chunk[1];
-  std::vector<bool> seen(chunks, false);
-  for (hsize_t i = 0; i < chunks; ++i) {
-    hsize_t origin[2] = {0, 0};
-    unsigned skipped = 0;
-    haddr_t address = HADDR_UNDEF;
-    hsize_t stored = 0;
-    if (H5Dget_chunk_info(data, space.get(), i, origin, &skipped, &address, &stored) < 0 ||
-        address == HADDR_UNDEF || origin[0] % chunk[0] != 0 || origin[1] % chunk[1] != 0 ||
-        origin[0] >= rows || origin[1] >= columns ||
-        (skipped != 0 && stored != 2 * chunk[0] * chunk[1])) {
-      return false;
-    }
-    // Found again by its place, as a read finds it: a damaged key that the listing does not show
-    // (the index's third dimension) makes the read miss the chunk.
-    unsigned skipped_again = 0;
-    haddr_t found = HADDR_UNDEF;
-    hsize_t stored_again = 0;
-    if (H5Dget_chunk_info_by_coord(data, origin, &skipped_again, &found, &stored_again) < 0 ||
-        found != address) {
-      return false;
-    }
-    const hsize_t slot = origin[0] / chunk[0] * across + origin[1] / chunk[1];
-    if (seen[slot]) return false;
-    seen[slot] = true;
-  }
-  return true;
-}
-
 // The data set of ysize x xsize unsigned 16-bit cells.
 Handle Data(hid_t file, const OdimGrid& grid) {
   Handle data(H5Dopen2(file, "/dataset1/data1/data", H5P_DEFAULT), H5Dclose);
@@ -219,9 +179,20 @@ Handle Data(hid_t file, const OdimGrid& grid) {
               static_cast<double>(dims[0]) == grid.ysize &&
               static_cast<double>(dims[1]) == grid.xsize,
           io_code::kHdf5NotRw);
-  Require(AllStored(data.get(), grid), io_code::kHdf5Damaged);
   return data;
 }
+
+// The library keeps a file image in buffers of its own, copied for the access list and again for
+// the open file (2.6 MB an hour, 60 MB for an image of 30 MB). These callbacks give it the
+// caller's image instead, which it only reads: it is opened read-only and never grows.
+void* TheImage(size_t, H5FD_file_image_op_t, void* image) { return image; }
+void* NoCopy(void* dest, const void* src, size_t, H5FD_file_image_op_t, void*) {
+  return dest == src ? dest : nullptr;
+}
+void* NoGrowth(void*, size_t, H5FD_file_image_op_t, void*) { return nullptr; }
+herr_t NoRelease(void*, H5FD_file_image_op_t, void*) { return 0; }
+void* SameImage(void* image) { return image; }
+herr_t NoImageRelease(void*) { return 0; }
 
 // `name` tells the image apart from those that other threads have open: the library takes a
 // second open of a name for the file already open under it.
@@ -231,10 +202,24 @@ Handle OpenImage(const unsigned char* bytes, size_t size, const std::string& nam
   // The library's own printing of its errors would go to standard error.
   H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
   // The image in memory, whatever gave it: a file, an inflated file, an archive member.
+  void* const image = const_cast<unsigned char*>(bytes);
+  H5FD_file_image_callbacks_t callbacks = {TheImage,  NoCopy,         NoGrowth, NoRelease,
+                                           SameImage, NoImageRelease, image};
   Handle access(H5Pcreate(H5P_FILE_ACCESS), H5Pclose);
+  H5AC_cache_config_t cache;
+  cache.version = H5AC__CURR_CACHE_CONFIG_VERSION;
+  Require(access.ok() && H5Pget_mdc_config(access.get(), &cache) >= 0, io_code::kOutOfMemory);
+  cache.set_initial_size = 1;
+  cache.initial_size = cache.min_size = 1 << 20;
+  cache.max_size = 1 << 20;
+  cache.incr_mode = H5C_incr__off;
+  cache.flash_incr_mode = H5C_flash_incr__off;
+  cache.decr_mode = H5C_decr__off;
+  Require(H5Pset_mdc_config(access.get(), &cache) >= 0, io_code::kOutOfMemory);
   Require(access.ok() && H5Pset_fapl_core(access.get(), 1 << 16, 0) >= 0 &&
               H5Pset_fclose_degree(access.get(), H5F_CLOSE_STRONG) >= 0 &&
-              H5Pset_file_image(access.get(), const_cast<unsigned char*>(bytes), size) >= 0,
+              H5Pset_file_image_callbacks(access.get(), &callbacks) >= 0 &&
+              H5Pset_file_image(access.get(), image, size) >= 0,
           io_code::kOutOfMemory);
   Handle file(H5Fopen(name.c_str(), H5F_ACC_RDONLY, access.get()), H5Fclose);
   if (!file.ok()) IoCheck(Truncated() ? io_code::kReadPastEnd : io_code::kHdf5Damaged);
@@ -269,42 +254,75 @@ void CheckEnd(hid_t f, std::string_view end) {
 enum class Stored { kRead, kDeflated };
 
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-// The usual layout, one chunk of little-endian words behind the deflate filter alone, is taken
-// still compressed into `chunk` and inflated with ISA-L (Inflate): 1.5 ms against the library's
-// 6.5 ms with zlib for the 2.6 MB of a real hour. Nothing for any other layout, which the
+constexpr bool kLittleEndian = true;
+#else
+constexpr bool kLittleEndian = false;
+#endif
+
+// How the cells are stored: the layout, the cells of a chunk (rows, columns), and whether the
+// chunks are little-endian words behind the deflate filter alone, which ISA-L inflates (1.5 ms
+// against the library's 6.5 ms with zlib for the 2.6 MB of a real hour) and any other chunks the
 // library reads.
-std::optional<Stored> ReadOneDeflatedChunk(hid_t data, const OdimGrid& grid,
-                                           std::vector<unsigned char>& chunk, uint16_t* cells) {
-  Handle type(H5Dget_type(data), H5Tclose);
+struct Layout {
+  H5D_layout_t kind = H5D_LAYOUT_ERROR;
+  hsize_t chunk[2] = {0, 0};
+  bool deflated = false;
+};
+
+Layout LayoutOf(hid_t data) {
   Handle create(H5Dget_create_plist(data), H5Pclose);
-  if (!type.ok() || H5Tget_order(type.get()) != H5T_ORDER_LE || !create.ok() ||
-      H5Pget_layout(create.get()) != H5D_CHUNKED || H5Pget_nfilters(create.get()) != 1) {
-    return std::nullopt;
-  }
+  Handle type(H5Dget_type(data), H5Tclose);
+  Require(create.ok() && type.ok(), io_code::kHdf5Damaged);
+  Layout layout;
+  layout.kind = H5Pget_layout(create.get());
+  if (layout.kind != H5D_CHUNKED) return layout;
+  hsize_t* const chunk = layout.chunk;
+  Require(H5Pget_chunk(create.get(), 2, chunk) == 2 && chunk[0] > 0 && chunk[1] > 0 &&
+              chunk[0] <= kMaxCells && chunk[1] <= kMaxCells / static_cast<double>(chunk[0]),
+          io_code::kHdf5Damaged);
   unsigned flags = 0;
   size_t n = 0;
   unsigned filter_config = 0;
-  hsize_t dims[2] = {0, 0};
-  if (H5Pget_filter2(create.get(), 0, &flags, &n, nullptr, 0, nullptr, &filter_config) !=
-          H5Z_FILTER_DEFLATE ||
-      H5Pget_chunk(create.get(), 2, dims) != 2 || static_cast<double>(dims[0]) != grid.ysize ||
-      static_cast<double>(dims[1]) != grid.xsize) {
-    return std::nullopt;
-  }
-  const hsize_t origin[2] = {0, 0};
-  hsize_t stored = 0;
-  uint32_t skipped = 0;
-  Require(H5Dget_chunk_storage_size(data, origin, &stored) >= 0 && stored > 0 &&
-              stored <= kMaxImage,
+  layout.deflated = kLittleEndian && H5Tget_order(type.get()) == H5T_ORDER_LE &&
+                    H5Pget_nfilters(create.get()) == 1 &&
+                    H5Pget_filter2(create.get(), 0, &flags, &n, nullptr, 0, nullptr,
+                                   &filter_config) == H5Z_FILTER_DEFLATE;
+  return layout;
+}
+
+// Each chunk as stored, place by place, into `bytes` and then `take(row, column, mask)`, every
+// one found by its place as a read finds it: one look-up in the index each (the library's
+// listing of chunks by number walks the index up to the chunk on every call, which made small
+// chunks cost the square of their number). A damaged index can leave a place without a chunk,
+// whose cells a read would give as the fill value, or hold more chunks than there are places;
+// a chunk stored without its filter must hold the whole chunk (a damaged mask would have the
+// library take compressed bytes for the cells).
+template <typename Take>
+void EachChunk(hid_t data, const OdimGrid& grid, const Layout& layout,
+               std::vector<unsigned char>& bytes, Take take) {
+  const auto rows = static_cast<hsize_t>(grid.ysize), columns = static_cast<hsize_t>(grid.xsize);
+  const hsize_t* const chunk = layout.chunk;
+  const hsize_t expected = (rows + chunk[0] - 1) / chunk[0] * ((columns + chunk[1] - 1) / chunk[1]);
+  Handle space(H5Dget_space(data), H5Sclose);
+  hsize_t chunks = 0;
+  Require(space.ok() && H5Dget_num_chunks(data, space.get(), &chunks) >= 0 && chunks == expected,
           io_code::kHdf5Damaged);
-  chunk.resize(stored);
-  Require(H5Dread_chunk(data, H5P_DEFAULT, origin, &skipped, chunk.data()) >= 0,
-          io_code::kHdf5Damaged);
-  if (skipped != 0) {  // stored without the filter (AllStored checked its size)
-    std::memcpy(cells, chunk.data(), static_cast<size_t>(grid.xsize * grid.ysize) * 2);
-    return Stored::kRead;
+  const hsize_t whole = 2 * chunk[0] * chunk[1];
+  for (hsize_t row = 0; row < rows; row += chunk[0]) {
+    for (hsize_t column = 0; column < columns; column += chunk[1]) {
+      const hsize_t origin[2] = {row, column};
+      hsize_t stored = 0;
+      Require(H5Dget_chunk_storage_size(data, origin, &stored) >= 0 && stored > 0 &&
+                  stored <= kMaxImage,
+              io_code::kHdf5Damaged);
+      bytes.resize(stored);
+      uint32_t mask = 0;
+      Require(H5Dread_chunk(data, H5P_DEFAULT, origin, &mask, bytes.data()) >= 0 &&
+                  (mask == 0 || stored == whole),
+              io_code::kHdf5Damaged);
+      take(row, column, mask);
+    }
   }
-  return Stored::kDeflated;
 }
 
 // The zlib stream of `chunk` into the `bytes` bytes at `cells`, its Adler-32 checked.
@@ -320,20 +338,78 @@ void Inflate(std::vector<unsigned char>& chunk, uint16_t* cells, size_t bytes) {
               state.avail_out == 0,
           io_code::kHdf5Damaged);
 }
-#else
-std::optional<Stored> ReadOneDeflatedChunk(hid_t, const OdimGrid&, std::vector<unsigned char>&,
-                                           uint16_t*) {
-  return std::nullopt;
-}
-void Inflate(std::vector<unsigned char>&, uint16_t*, size_t) {}
-#endif
 
-// Every stored word into `cells`, or into `chunk` still deflated.
+// The deflated chunks inflated one by one into `cells`: a chunk's cells beyond the grid's edge
+// are stored too, and dropped.
+void ReadDeflatedChunks(hid_t data, const OdimGrid& grid, const Layout& layout,
+                        std::vector<unsigned char>& chunk, uint16_t* cells) {
+  const auto rows = static_cast<size_t>(grid.ysize), columns = static_cast<size_t>(grid.xsize);
+  const auto chunk_rows = static_cast<size_t>(layout.chunk[0]);
+  const auto chunk_columns = static_cast<size_t>(layout.chunk[1]);
+  std::vector<uint16_t> inflated(chunk_rows * chunk_columns);
+  EachChunk(data, grid, layout, chunk, [&](hsize_t row, hsize_t column, uint32_t mask) {
+    if (mask == 0) {
+      Inflate(chunk, inflated.data(), inflated.size() * 2);
+    } else {
+      std::memcpy(inflated.data(), chunk.data(), inflated.size() * 2);
+    }
+    const auto top = static_cast<size_t>(row), left = static_cast<size_t>(column);
+    const size_t width = std::min(chunk_columns, columns - left);
+    for (size_t r = 0; r < chunk_rows && top + r < rows; ++r) {
+      std::memcpy(cells + (top + r) * columns + left, inflated.data() + r * chunk_columns,
+                  width * 2);
+    }
+  });
+}
+
+// The library's own read, a band of chunk rows at a time: its read of a whole data set keeps a
+// few kilobytes for each of its chunks at once (1.3 GB for chunks of 2 x 2 cells).
+void LibraryRead(hid_t data, const OdimGrid& grid, const Layout& layout, uint16_t* cells) {
+  constexpr hsize_t kChunksABand = 1024;
+  const auto rows = static_cast<hsize_t>(grid.ysize), columns = static_cast<hsize_t>(grid.xsize);
+  hsize_t band = rows;
+  if (layout.kind == H5D_CHUNKED) {
+    const hsize_t across = (columns + layout.chunk[1] - 1) / layout.chunk[1];
+    band = layout.chunk[0] * std::max<hsize_t>(1, kChunksABand / across);
+  }
+  Handle space(H5Dget_space(data), H5Sclose);
+  Require(space.ok(), io_code::kHdf5Damaged);
+  for (hsize_t row = 0; row < rows; row += band) {
+    const hsize_t start[2] = {row, 0}, count[2] = {std::min(band, rows - row), columns};
+    Handle memory(H5Screate_simple(2, count, nullptr), H5Sclose);
+    Require(memory.ok() &&
+                H5Sselect_hyperslab(space.get(), H5S_SELECT_SET, start, nullptr, count,
+                                    nullptr) >= 0 &&
+                H5Dread(data, H5T_NATIVE_UINT16, memory.get(), space.get(), H5P_DEFAULT,
+                        cells + row * columns) >= 0,
+            io_code::kHdf5Damaged);
+  }
+}
+
+// Every stored word into `cells`; the usual layout, one deflated chunk of the whole grid, only
+// into `chunk`, to be inflated once the library's lock is let go.
 Stored ReadCells(hid_t data, const OdimGrid& grid, std::vector<unsigned char>& chunk,
                  uint16_t* cells) {
-  if (const auto stored = ReadOneDeflatedChunk(data, grid, chunk, cells)) return *stored;
-  Require(H5Dread(data, H5T_NATIVE_UINT16, H5S_ALL, H5S_ALL, H5P_DEFAULT, cells) >= 0,
-          io_code::kHdf5Damaged);
+  const Layout layout = LayoutOf(data);
+  const size_t bytes = static_cast<size_t>(grid.xsize * grid.ysize) * 2;
+  if (layout.kind != H5D_CHUNKED) {
+    // A damaged address can make the cells look never written, which the library would quietly
+    // read as its fill value.
+    Require(H5Dget_storage_size(data) == bytes, io_code::kHdf5Damaged);
+  } else if (!layout.deflated) {
+    EachChunk(data, grid, layout, chunk, [](hsize_t, hsize_t, uint32_t) {});
+  } else if (static_cast<double>(layout.chunk[0]) == grid.ysize &&
+             static_cast<double>(layout.chunk[1]) == grid.xsize) {
+    uint32_t skipped = 0;
+    EachChunk(data, grid, layout, chunk, [&](hsize_t, hsize_t, uint32_t mask) { skipped = mask; });
+    if (skipped == 0) return Stored::kDeflated;
+    std::memcpy(cells, chunk.data(), bytes);
+    return Stored::kRead;
+  } else {
+    ReadDeflatedChunks(data, grid, layout, chunk, cells);
+    return Stored::kRead;
+  }
+  LibraryRead(data, grid, layout, cells);
   return Stored::kRead;
 }
 
@@ -373,25 +449,18 @@ void OdimHour::Read(const unsigned char* bytes, size_t size, std::string_view en
   Stored stored = Stored::kRead;
   {
     // Declared first, so that the library's identifiers are closed while it is held.
-    std::unique_lock<std::mutex> library(LibraryLock());
+    const std::lock_guard<std::mutex> library(LibraryLock());
     const Handle file =
         OpenImage(bytes, size, "hour-" + std::to_string(reinterpret_cast<uintptr_t>(this)));
     scaling_ = Product(file.get());
     CheckEnd(file.get(), end);
     grid = Grid(file.get());
     const Handle data = Data(file.get(), grid);
-    {
-      // The map takes none of the library, and another thread may be making it for all.
-      library.unlock();
-      struct Relock {
-        std::unique_lock<std::mutex>& lock;
-        ~Relock() { lock.lock(); }
-      } relock{library};
-      map_ = maps_->For(grid);
-    }
     words_.resize(static_cast<size_t>(grid.xsize * grid.ysize) + 1);  // kept from hour to hour:
     stored = ReadCells(data.get(), grid, chunk_, words_.data());      // fresh pages cost 2 ms
   }
+  // The map takes none of the library, and another thread may be making it for all.
+  map_ = maps_->For(grid);
   const size_t cells = static_cast<size_t>(grid.xsize * grid.ysize);
   if (stored == Stored::kDeflated) Inflate(chunk_, words_.data(), cells * 2);
   // What the map gives for a centre outside the grid: a word that adds nothing.
@@ -403,10 +472,23 @@ void OdimHour::Read(const unsigned char* bytes, size_t size, std::string_view en
 
 void OdimHour::ReadFrom(ByteSource& in, std::string_view end) {
   ready_ = false;
+  // Declared first: the buffers of a large image are let go while it is held.
+  std::unique_lock<std::mutex> large(LargeImageLock(), std::defer_lock);
+  struct LetGo {
+    const std::unique_lock<std::mutex>& large;
+    std::vector<unsigned char>& image;
+    std::vector<unsigned char>& chunk;
+    ~LetGo() {
+      if (!large.owns_lock()) return;
+      std::vector<unsigned char>().swap(image);
+      std::vector<unsigned char>().swap(chunk);
+    }
+  } let_go{large, image_, chunk_};
   // The real files are 160 KB: one piece holds them; a larger one is read piece by piece.
   constexpr size_t kPiece = 256 * 1024;
   size_t have = 0;
   for (;;) {
+    if (have >= kLargeImage && !large.owns_lock()) large.lock();
     image_.resize(have + kPiece);
     size_t got = 0;
     IoCheck(in.Read(image_.data() + have, kPiece, got));

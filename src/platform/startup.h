@@ -7,7 +7,8 @@ namespace rwpm {
 /// settings (on Linux the locale takes force; Windows needs no step for that), and a system
 /// call on the console or a file that fails returns its error instead of ending or stopping the
 /// process (on Linux a closed pipe's or the file size limit's signal, on Windows the message box
-/// for a drive without a medium).
+/// for a drive without a medium). On Linux large blocks of memory are given back to the system
+/// when freed.
 void InitPlatform();
 
 }  // namespace rwpm

@@ -13,7 +13,6 @@ import h5py
 import numpy as np
 import pyproj
 
-days, out, files = int(sys.argv[1]), sys.argv[2], sys.argv[3:]
 PRODUCT = pyproj.Proj("+proj=stere +lat_0=90 +lat_ts=60 +lon_0=10 +a=6370040 +b=6370040 +no_defs")
 
 
@@ -60,13 +59,19 @@ def hdf5_hour(path):
         return np.where(counts, tenths, 0)
 
 
-total = np.zeros((900, 900), np.int64)
-for path in files:
-    with open(path, "rb") as f:
-        data = f.read()
-    if data.startswith(b"\x89HDF\r\n\x1a\n"):
-        total += hdf5_hour(path)
-    else:
-        total += binary_hour(gzip.decompress(data) if data.startswith(b"\x1f\x8b") else data)
-with open(out, "wb") as f:
-    f.write((total[::-1] // days).astype("<i4").tobytes())
+def main():
+    days, out, files = int(sys.argv[1]), sys.argv[2], sys.argv[3:]
+    total = np.zeros((900, 900), np.int64)
+    for path in files:
+        with open(path, "rb") as f:
+            data = f.read()
+        if data.startswith(b"\x89HDF\r\n\x1a\n"):
+            total += hdf5_hour(path)
+        else:
+            total += binary_hour(gzip.decompress(data) if data.startswith(b"\x1f\x8b") else data)
+    with open(out, "wb") as f:
+        f.write((total[::-1] // days).astype("<i4").tobytes())
+
+
+if __name__ == "__main__":
+    main()

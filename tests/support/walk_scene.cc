@@ -10,6 +10,7 @@
 #include "failure.h"
 #include "run_data.h"
 #include "support/fake_console.h"
+#include "support/python_model.h"
 #include "support/rw_files.h"
 #include "support/shell.h"
 #include "support/sum_totals.h"
@@ -73,6 +74,41 @@ void Archive::MonthArchive(int month, int from, int to, const std::string& membe
   std::snprintf(archive, sizeof archive, "RW2016%02d.tar.gz", month);
   Shell("mkdir -p " + Quoted(Year()) + " && cd " + Quoted(work) + " && tar -czf " +
         Quoted(Year() + archive) + " $(ls | sort) && rm -r " + Quoted(work));
+}
+
+void Archive::Hdf5Day(const std::string& python, int month, int day, int members,
+                      const std::vector<int>& missing, int damaged, int other,
+                      const std::string& edit) {
+  const std::string work = root_ + "packing/";
+  std::filesystem::create_directories(work);
+  std::string hours, names;
+  for (int h = 0; h < 24; ++h) {
+    if (std::find(missing.begin(), missing.end(), h) != missing.end()) continue;
+    char end[16];
+    std::snprintf(end, sizeof end, "2016%02d%02d%02d%02d", month, day, h == other ? h - 1 : h, 50);
+    hours += work + Name(month, day, h) + ".hdf5\t" + end + "\tdata=np.roll(d, " +
+             std::to_string(++marker_) + ", axis=1)" + (edit.empty() ? "" : "\t" + edit) + "\n";
+    for (int minute = members == 144 ? 0 : 50; minute <= 50; minute += 10) {
+      names += " " + Name(month, day, h, minute) + ".hdf5";
+    }
+  }
+  WriteFile(work + "hours", hours);
+  RunModel(python, "make_hour.py", {RWPM_SAMPLE_DATA "/raa01-rw_10000-latest-dwd---bin.hdf5",
+                                    "--many", work + "hours"});
+  std::string copies;
+  for (int h = 0; h < 24 && members == 144; ++h) {
+    for (int minute = 0; minute < 50; minute += 10) {
+      copies += "cp " + Name(month, day, h) + ".hdf5 " + Name(month, day, h, minute) + ".hdf5 2>/dev/null; ";
+    }
+  }
+  if (damaged >= 0) {
+    Change(work + Name(month, day, damaged) + ".hdf5",
+           "printf XXXXXXXX | dd of=P bs=1 seek=$(($(wc -c < P) - 50000)) conv=notrunc 2>/dev/null");
+  }
+  char archive[32];
+  std::snprintf(archive, sizeof archive, "RW-hdf5-16%02d%02d.tar.gz", month, day);
+  Shell("cd " + Quoted(work) + " && { " + copies + "true; } && tar -czf " + Quoted(root_ + archive) +
+        names + " && cd / && rm -r " + Quoted(work));
 }
 
 void Archive::Change(const std::string& file, std::string command) {

@@ -37,6 +37,16 @@ class Archive {
   /// RW2016<MM>.tar.gz of the month's days `from` to `to`, every hour a member, gzipped with
   /// `member_tool` when set.
   void MonthArchive(int month, int from, int to, const std::string& member_tool = "");
+  /// The data center's daily archive of HDF5 hours RW-hdf5-16<MM><DD>.tar.gz in Root(), made with
+  /// `python` from the real sample (tests/hdf5/make_hour.py, the cells rolled by a marker of the
+  /// hour's own): `members` 24, each hour's file at minute 50, or 144, the ten-minute products
+  /// 00 to 40 before it (copies of its bytes). Hours in `missing` have no file; the hour
+  /// `damaged` has 8 bytes of its chunk (near the file's end) overwritten; the hour `other`
+  /// (not 0) states the hour before as its own; `edit`, when set, is one more of make_hour.py's
+  /// edits for every hour.
+  void Hdf5Day(const std::string& python, int month, int day, int members,
+               const std::vector<int>& missing = {}, int damaged = -1, int other = -1,
+               const std::string& edit = "");
   /// Runs the shell `command` on `file`, named P in it.
   void Change(const std::string& file, std::string command);
 
