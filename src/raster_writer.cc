@@ -4,9 +4,9 @@
 #include <cstring>
 #include <memory>
 
-#include "calendar.h"
-#include "date_text.h"
-#include "failure.h"
+#include "core/calendar.h"
+#include "core/date_text.h"
+#include "core/failure.h"
 #include "platform/output_file.h"
 #include "platform/paths.h"
 

@@ -6,9 +6,9 @@
 #include <functional>
 #include <string>
 
-#include "console.h"
-#include "run_data.h"
-#include "sum_grid.h"
+#include "core/run_data.h"
+#include "core/sum_grid.h"
+#include "session/console.h"
 
 namespace rwpm {
 

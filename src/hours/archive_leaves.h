@@ -6,13 +6,13 @@
 #include <memory>
 #include <string>
 
-#include "byte_source.h"
-#include "hours/bzip2_source.h"
-#include "hours/file_source.h"
-#include "hours/gzip_source.h"
-#include "hours/peeked_source.h"
-#include "hours/tar_reader.h"
+#include "core/byte_source.h"
 #include "platform/input_file.h"
+#include "streams/bzip2_source.h"
+#include "streams/file_source.h"
+#include "streams/gzip_source.h"
+#include "streams/peeked_source.h"
+#include "streams/tar_reader.h"
 
 namespace rwpm {
 

@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "byte_source.h"
-#include "hours/bzip2_source.h"
-#include "hours/gzip_source.h"
-#include "hours/odim_hour.h"
-#include "rw_file.h"
-#include "sum_grid.h"
+#include "core/byte_source.h"
+#include "core/rw_file.h"
+#include "core/sum_grid.h"
+#include "hdf5/odim_hour.h"
+#include "streams/bzip2_source.h"
+#include "streams/gzip_source.h"
 
 namespace rwpm {
 

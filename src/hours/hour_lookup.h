@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "core/sum_grid.h"
 #include "hours/hour_content.h"
 #include "hours/month_archive.h"
 #include "hours/seen_archives.h"
-#include "sum_grid.h"
 
 namespace rwpm {
 

@@ -9,10 +9,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/sum_grid.h"
 #include "hours/archive_leaves.h"
 #include "hours/hour_content.h"
 #include "hours/seen_archives.h"
-#include "sum_grid.h"
 
 namespace rwpm {
 
