@@ -278,7 +278,8 @@ Layout LayoutOf(hid_t data) {
   if (layout.kind != H5D_CHUNKED) return layout;
   hsize_t* const chunk = layout.chunk;
   Require(H5Pget_chunk(create.get(), 2, chunk) == 2 && chunk[0] > 0 && chunk[1] > 0 &&
-              chunk[0] <= kMaxCells && chunk[1] <= kMaxCells / static_cast<double>(chunk[0]),
+              static_cast<double>(chunk[0]) <= kMaxCells &&
+              static_cast<double>(chunk[1]) <= kMaxCells / static_cast<double>(chunk[0]),
           io_code::kHdf5Damaged);
   unsigned flags = 0;
   size_t n = 0;
