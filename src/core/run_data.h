@@ -1,4 +1,4 @@
-// Everything a run learns and computes, in one place that main owns and hands to each phase.
+// Everything a run learns and computes, in one place that Run makes and hands to each phase.
 #pragma once
 
 #include <cstdint>

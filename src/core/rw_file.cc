@@ -16,19 +16,16 @@ constexpr size_t RoundUp(size_t n, size_t unit) { return (n + unit - 1) / unit *
 
 }  // namespace
 
-// Page-aligned: on AMD EPYC the kernel's copy into a buffer 16 bytes past a page start (where
-// new[] puts it) ran five times slower, 0.63 ms instead of 0.12 ms per file. Not zeroed: that
-// would touch pages that most runs never use.
+// Page-aligned, as the kernel's copy into a buffer just past a page start is several times
+// slower; not zeroed, which would touch pages that most runs never use (bench/notes.md).
 // Aligned new rather than aligned_alloc, which the Windows C runtime lacks.
 RwFileBuffer::RwFileBuffer()
     : bytes_(static_cast<unsigned char*>(
           ::operator new[](RoundUp(kCapacity, kPage), std::align_val_t{kAlignment}))) {}
 
-// Read into one buffer rather than mapped: on AMD EPYC with Linux 6.18, mapping a file from the
-// page cache and decoding it there took 0.29 ms against 0.23 ms for the two reads and the decoding
-// (the page faults and the unmapping cost more than the copy saves), and a file that another
-// program shortens while it is mapped would end the run by SIGBUS. Reading in chunks small enough
-// to stay in the L2 cache gained nothing either.
+// Read into one buffer rather than mapped: the page faults and the unmapping cost more than the
+// copy saves, and a file that another program shortens while it is mapped would end the run by
+// SIGBUS (bench/notes.md).
 void AddRwFile(ByteSource& f, SumGrid& Summe, RwFileBuffer& buffer) {
   // The header: a read that may hold all of it or none, then the search for its last byte. Until
   // a byte 3 has been seen the data area ends at least kDataBytes + 1 bytes further on, so a read

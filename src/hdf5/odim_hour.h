@@ -30,17 +30,18 @@ class OdimHour {
   explicit OdimHour(SharedGridMaps* maps = nullptr);
 
   /// Reads and checks the RW hour in the ODIM_H5 file image `bytes` (`size` bytes); `end` is the
-  /// end of the hour that the file's name says, "YYYYMMDDhhmm". Raises EInOutError: 100 for a file
-  /// cut short, 130 for one the library can't read (no HDF5 signature, a damaged structure or
-  /// chunk); 131 when it is not RW as this reader adds it (Conventions not ODIM_H5, prodname not
-  /// RW, quantity not ACRR, data not 2-D unsigned 16-bit of ysize x xsize, gain and offset not
-  /// whole 0.1 mm or nodata and undetect not whole numbers of 0 to 65535, a value above 65535);
-  /// 132 for a grid that GridMap refuses or that is missing; 133 when the file's end date and time
-  /// are not `end`. After a failure there is no hour to add.
+  /// end of the hour that the file's name says, "YYYYMMDDhhmm". Raises EInOutError:
+  /// io_code::kReadPastEnd for a file cut short, kHdf5Damaged for one the library can't read (no
+  /// HDF5 signature, a damaged structure or chunk); kHdf5NotRw when it is not RW as this reader
+  /// adds it (Conventions not ODIM_H5, prodname not RW, quantity not ACRR, data not 2-D unsigned
+  /// 16-bit of ysize x xsize, gain and offset not whole 0.1 mm or nodata and undetect not whole
+  /// numbers of 0 to 65535, a value above 65535); kHdf5Grid for a grid that GridMap refuses or that
+  /// is missing; kHdf5OtherHour when the file's end date and time are not `end`. After a failure
+  /// there is no hour to add.
   void Read(const unsigned char* bytes, size_t size, std::string_view end);
 
-  /// Read of everything that `in` gives (at most 64 MB: more fails with 131); raises also the
-  /// code of a failed read.
+  /// Read of everything that `in` gives (at most 64 MB: more fails with io_code::kHdf5NotRw);
+  /// raises also the code of a failed read.
   void ReadFrom(ByteSource& in, std::string_view end);
 
   /// The stored words of the hour that the last Read read, ysize x xsize from the northern row,

@@ -34,9 +34,10 @@ class Console {
   /// Text without a line end; the answer follows on the same console line.
   void Prompt(std::string_view text);
 
-  /// Reads a number as the dialogue does: skips the characters between tokens across lines,
-  /// takes a token (number.h), discards the rest of the line, and only then fails with I/O code
-  /// 106 when the token is no number. The end of input gives 0. Keeps the low 16 bits.
+  /// Reads a number as the dialogue does: skips the characters between tokens across lines, takes a
+  /// token (number.h), discards the rest of the line, and only then fails with
+  /// io_code::kInvalidNumber when the token is no number. The end of input gives 0. Keeps the low
+  /// 16 bits.
   uint16_t ReadNumber();
   /// Reads the rest of the current line, byte for byte, without its line end; carriage returns
   /// are dropped. The end of input gives what was read before it.

@@ -20,11 +20,11 @@ class Bzip2Source final : public ByteSource {
   /// Starts over on the bzip2 stream `in`, from its first byte.
   void Start(ByteSource& in);
 
-  /// Fails with code 23 when the stream is damaged (the data, a block's or a stream's CRC) or ends
-  /// before its last stream does, 101 when the decompressor gets no memory, or with the code of a
-  /// failed read of `in`. A block is checked once its last byte has been given, a stream at its
-  /// end, so a reader that must trust the bytes reads on until fewer than it asked for come. What
-  /// follows the last stream unless it is another stream is never read.
+  /// Fails with io_code::kDataError when the stream is damaged (the data, a block's or a stream's
+  /// CRC) or ends before its last stream does, kOutOfMemory when the decompressor gets no memory,
+  /// or with the code of a failed read of `in`. A block is checked once its last byte has been
+  /// given, a stream at its end, so a reader that must trust the bytes reads on until fewer than it
+  /// asked for come. What follows the last stream unless it is another stream is never read.
   int32_t Read(unsigned char* buffer, size_t capacity, size_t& got) override;
 
  private:

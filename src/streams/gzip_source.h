@@ -23,11 +23,11 @@ class GzipSource final : public ByteSource {
   /// Starts over on the gzip stream `in`, from its first byte.
   void Start(ByteSource& in);
 
-  /// Fails with code 23 when the stream is damaged (a header, the deflate data, a member's CRC-32
-  /// or length) or ends before its last member does, or with the code of a failed read of `in`.
-  /// The checks of a member are made once the read reaches its end, so a reader that must trust
-  /// the bytes reads on until fewer than it asked for come. What follows the last member unless
-  /// it is another member is never read.
+  /// Fails with io_code::kDataError when the stream is damaged (a header, the deflate data, a
+  /// member's CRC-32 or length) or ends before its last member does, or with the code of a failed
+  /// read of `in`. The checks of a member are made once the read reaches its end, so a reader that
+  /// must trust the bytes reads on until fewer than it asked for come. What follows the last member
+  /// unless it is another member is never read.
   int32_t Read(unsigned char* buffer, size_t capacity, size_t& got) override;
 
  private:

@@ -28,11 +28,8 @@ class PeekedSource final : public ByteSource {
   int32_t Read(unsigned char* buffer, size_t capacity, size_t& got) override;
 
   /// A page: the read that follows the peeked bytes lands where a page-aligned buffer's next
-  /// page begins, so the system's copy into it stays aligned. Small, too, for a run from the
-  /// disk: from a first read of a page on, the kernel reads a file ahead in requests of ~300 KiB,
-  /// which the virtual disk measured served at 1.4-1.8 GB/s; a first read of the whole data
-  /// area made one request of 1 MiB a file, served at 0.6 GB/s (a cold 31-day run 0.5-0.75 x
-  /// cat against 1.2-1.4 x).
+  /// page begins, so the system's copy into it stays aligned. Small, too, as a small first read
+  /// lets the kernel's read-ahead serve a run from the disk fastest (bench/notes.md).
   static constexpr size_t kHead = 4096;
 
  private:

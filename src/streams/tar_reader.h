@@ -21,19 +21,19 @@ class TarReader final : public ByteSource {
   TarReader& operator=(const TarReader&) = delete;
 
   /// Starts reading the archive whose bytes `in` gives, from its first one. Raises EInOutError
-  /// 1392 when they are no tar archive, or the code of a failed read of `in`.
+  /// io_code::kFileCorrupt when they are no tar archive, or the code of a failed read of `in`.
   void Open(ByteSource& in);
   /// Ends the reading; Open may start another.
   void Close();
 
   /// Moves to the next member that is a regular file with a usable name (links, devices,
   /// directories and names that begin with "/" or hold a ".." step are passed over) and gives its
-  /// name; false at the end of the archive. Raises EInOutError 1392 for a damaged archive or one
-  /// cut short, or the code of a failed read of `in`.
+  /// name; false at the end of the archive. Raises EInOutError io_code::kFileCorrupt for a damaged
+  /// archive or one cut short, or the code of a failed read of `in`.
   bool Next(std::string& name);
 
   /// The bytes of the current member, from its first one; an archive that ends within them fails
-  /// with 1392.
+  /// with kFileCorrupt.
   int32_t Read(unsigned char* buffer, size_t capacity, size_t& got) override;
 
  private:
