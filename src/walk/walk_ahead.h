@@ -16,14 +16,9 @@
 
 #include "core/sum_grid.h"
 #include "walk/walk_hours.h"
+#include "walk/walk_plan.h"
 
 namespace rwpm {
-
-/// A stretch of the period's hours that one thread walks as a whole.
-struct WalkSegment {
-  size_t first = 0, last = 0;  // hours, counted from hour 0 of the period's first day
-  bool on_main = false;        // walked by the run's own thread when its turn comes
-};
 
 class WalkAhead {
  public:
