@@ -16,9 +16,9 @@
 
 #include <unistd.h>
 
-#include "cell_words.h"
+#include "core/cell_words.h"
+#include "core/sum_grid.h"
 #include "hours/hour_content.h"
-#include "sum_grid.h"
 
 namespace rwpm {
 namespace {

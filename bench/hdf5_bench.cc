@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "grid_map.h"
-#include "hours/odim_hour.h"
-#include "sum_grid.h"
+#include "core/sum_grid.h"
+#include "hdf5/grid_map.h"
+#include "hdf5/odim_hour.h"
 
 namespace rwpm {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "console.h"
+#include "session/console.h"
 
 namespace rwpm {
 

@@ -9,12 +9,12 @@
 #include <random>
 #include <string>
 
-#include "calendar.h"
-#include "console.h"
+#include "core/calendar.h"
+#include "core/run_data.h"
+#include "core/sum_grid.h"
 #include "null_console_io.h"
 #include "raster_writer.h"
-#include "run_data.h"
-#include "sum_grid.h"
+#include "session/console.h"
 
 namespace rwpm {
 namespace {

@@ -1,4 +1,4 @@
-# The libraries of the input forms (src/hours/): ISA-L inflates gzip, libbz2 reads bzip2,
+# The libraries of the input forms (src/streams/): ISA-L inflates gzip, libbz2 reads bzip2,
 # libarchive the tar framing. The Windows build takes the static ones that .ci/mingw-deps builds
 # (the toolchain file points pkg-config and the searches at them).
 find_package(PkgConfig REQUIRED)

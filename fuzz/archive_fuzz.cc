@@ -22,16 +22,16 @@
 #include <string>
 #include <vector>
 
-#include "calendar.h"
-#include "cell_words.h"
-#include "failure.h"
+#include "core/calendar.h"
+#include "core/cell_words.h"
+#include "core/failure.h"
+#include "core/radar_unit_1.h"
+#include "core/run_data.h"
+#include "core/sum_grid.h"
 #include "fuzz_console.h"
-#include "hours/content.h"
 #include "hours/hour_lookup.h"
-#include "radar_unit_1.h"
-#include "run_data.h"
-#include "sum_grid.h"
-#include "walk.h"
+#include "streams/content.h"
+#include "walk/walk.h"
 
 namespace {
 

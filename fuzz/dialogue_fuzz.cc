@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "console.h"
+#include "core/failure.h"
+#include "core/run_data.h"
 #include "dialogue.h"
-#include "failure.h"
 #include "fuzz_console.h"
 #include "platform/regional.h"
 #include "reference.h"
-#include "run_data.h"
+#include "session/console.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <cstdint>
 #include <string>
 
-#include "console.h"
-#include "failure.h"
+#include "core/failure.h"
+#include "core/number.h"
 #include "fuzz_console.h"
-#include "number.h"
 #include "reference.h"
+#include "session/console.h"
 
 namespace {
 

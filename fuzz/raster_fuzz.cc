@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "failure.h"
+#include "core/failure.h"
+#include "core/sum_grid.h"
 #include "fuzz_console.h"
 #include "raster_writer.h"
-#include "sum_grid.h"
 
 namespace {
 

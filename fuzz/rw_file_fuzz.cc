@@ -24,13 +24,13 @@
 #include <string_view>
 #include <vector>
 
-#include "cell_words.h"
-#include "failure.h"
+#include "core/cell_words.h"
+#include "core/failure.h"
+#include "core/radar_unit_1.h"
+#include "core/sum_grid.h"
 #include "fuzz_console.h"
-#include "hours/content.h"
 #include "hours/hour_content.h"
-#include "radar_unit_1.h"
-#include "sum_grid.h"
+#include "streams/content.h"
 
 namespace {
 

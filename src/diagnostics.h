@@ -5,11 +5,11 @@
 #include <string>
 #include <string_view>
 
-#include "console.h"
-#include "failure.h"
+#include "core/failure.h"
+#include "core/run_data.h"
 #include "platform/console_encoding.h"
 #include "platform/std_streams.h"
-#include "run_data.h"
+#include "session/console.h"
 
 namespace rwpm {
 

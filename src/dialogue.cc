@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "calendar.h"
+#include "core/calendar.h"
 
 namespace rwpm {
 

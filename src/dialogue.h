@@ -1,9 +1,9 @@
 // The console dialogue that fixes the period and the two directories.
 #pragma once
 
-#include "console.h"
+#include "core/run_data.h"
 #include "platform/regional.h"
-#include "run_data.h"
+#include "session/console.h"
 
 namespace rwpm {
 

@@ -1,13 +1,13 @@
 #include <new>
 
-#include "calendar.h"
-#include "console.h"
+#include "core/calendar.h"
 #include "diagnostics.h"
 #include "platform/clock.h"
 #include "platform/regional.h"
 #include "platform/startup.h"
 #include "platform/std_streams.h"
 #include "run.h"
+#include "session/console.h"
 #include "usage.h"
 
 int main(int argc, char** argv) {

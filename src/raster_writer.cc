@@ -4,9 +4,9 @@
 #include <cstring>
 #include <memory>
 
-#include "calendar.h"
-#include "date_text.h"
-#include "failure.h"
+#include "core/calendar.h"
+#include "core/date_text.h"
+#include "core/failure.h"
 #include "platform/output_file.h"
 #include "platform/paths.h"
 
@@ -47,8 +47,7 @@ static_assert(kRasterChunk >= kHeaderSize + kMaxRowBytes);
 
 // The decimal text of every value below 10,000, padded to four bytes, and its length. Most cells
 // of a mean are below that, and a lookup writes them without branching on their length, which
-// real rain makes unpredictable: formatting a day's grid took 3.3 ms instead of 7.1 with
-// to_chars. 50 KB, built by the compiler.
+// real rain makes unpredictable (bench/notes.md). 50 KB, built by the compiler.
 struct SmallDecimals {
   static constexpr uint32_t kCount = 10000;
   char text[kCount][4];
@@ -83,8 +82,7 @@ inline char* Decimal(char* out, char* end, uint64_t value) {
 // exact doubles, and the correctly rounded quotient lies less than half a unit in its last place
 // from the true one, which is less than 1/day count from the next whole number above: truncating
 // it gives the integer quotient. A double division is pipelined where a 64-bit integer division
-// is not: formatting a grid took 3.7 ms instead of 4.4. Larger totals, which no archive reaches,
-// are divided as integers.
+// is not (bench/notes.md). Larger totals, which no archive reaches, are divided as integers.
 inline uint64_t Quotient(uint64_t total, uint64_t divisor, double day_count) {
   constexpr uint64_t kExactDoubles = uint64_t{1} << 53;
   if (total < kExactDoubles) {

@@ -6,9 +6,9 @@
 #include <functional>
 #include <string>
 
-#include "console.h"
-#include "run_data.h"
-#include "sum_grid.h"
+#include "core/run_data.h"
+#include "core/sum_grid.h"
+#include "session/console.h"
 
 namespace rwpm {
 
@@ -27,12 +27,12 @@ void FormatRaster(const SumGrid& Summe, int32_t AnzahlTage, const RasterSink& wr
 extern const char kProjectionWkt[];
 
 /// Names the result file (`ZielPfad` followed directly by the name), announces it on the console
-/// with "Ausgabe Mittel: ", and writes it atomically together with its coordinate system, the
-/// same name with ".prj" for ".asc": older files of these names are replaced only by a complete
-/// pair, and both get the result's permissions. Raises EInOutError with code 3 for a name of 260
-/// bytes or more (before anything is touched) or a missing directory, with the system's code for
-/// a file that cannot be created, written or flushed, and EInvalidOp for a period of 0 days; none
-/// of these leaves a file behind or changes an older one. An EInOutError names the file it
+/// with "Ausgabe Mittel: ", and writes it atomically together with its coordinate system, the same
+/// name with ".prj" for ".asc": older files of these names are replaced only by a complete pair,
+/// and both get the result's permissions. Raises EInOutError with io_code::kPathNotFound for a name
+/// of 260 bytes or more (before anything is touched) or a missing directory, with the system's code
+/// for a file that cannot be created, written or flushed, and EInvalidOp for a period of 0 days;
+/// none of these leaves a file behind or changes an older one. An EInOutError names the file it
 /// concerns, the result's or the .prj's.
 void WriteResult(const RunData& run, Console& con);
 

@@ -4,12 +4,12 @@
 #include <memory>
 #include <new>
 
+#include "core/failure.h"
+#include "core/run_data.h"
 #include "dialogue.h"
-#include "failure.h"
 #include "platform/std_streams.h"
 #include "raster_writer.h"
-#include "run_data.h"
-#include "walk.h"
+#include "walk/walk.h"
 
 namespace rwpm {
 

@@ -1,9 +1,9 @@
 // The run from start to end: its phases in order inside the one failure handler.
 #pragma once
 
-#include "console.h"
 #include "diagnostics.h"
 #include "platform/regional.h"
+#include "session/console.h"
 
 namespace rwpm {
 

@@ -1,7 +1,7 @@
 // What the program's arguments may ask for instead of a run: its usage and its version.
 #pragma once
 
-#include "console.h"
+#include "session/console.h"
 
 namespace rwpm {
 

@@ -1,10 +1,10 @@
-#include "calendar.h"
+#include "core/calendar.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "failure.h"
+#include "core/failure.h"
 
 namespace rwpm {
 namespace {

@@ -1,4 +1,4 @@
-#include "cell_words.h"
+#include "core/cell_words.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "header_grid.h"
-#include "radar_unit_1.h"
+#include "core/header_grid.h"
+#include "core/radar_unit_1.h"
 #include "support/rw_files.h"
 #include "support/sum_totals.h"
 

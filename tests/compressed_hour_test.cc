@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "failure.h"
-#include "hours/memory_source.h"
+#include "core/failure.h"
+#include "streams/memory_source.h"
 #include "support/rw_files.h"
 #include "support/sum_totals.h"
 

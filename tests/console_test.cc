@@ -1,8 +1,8 @@
-#include "console.h"
+#include "session/console.h"
 
 #include <gtest/gtest.h>
 
-#include "failure.h"
+#include "core/failure.h"
 #include "support/fake_console.h"
 
 namespace rwpm {

@@ -4,7 +4,7 @@
 
 #include <clocale>
 
-#include "calendar.h"
+#include "core/calendar.h"
 #include "support/fake_console.h"
 #include "support/program.h"
 #include "support/temp_dir.h"

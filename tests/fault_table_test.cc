@@ -23,7 +23,7 @@
 #include <optional>
 #include <ostream>
 
-#include "cell_words.h"
+#include "core/cell_words.h"
 #include "support/child_process.h"
 #include "support/program.h"
 #include "support/rw_files.h"

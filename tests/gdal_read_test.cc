@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "calendar.h"
+#include "core/calendar.h"
 #include "raster_writer.h"
 #include "support/fake_console.h"
 #include "support/gdal_reader.h"

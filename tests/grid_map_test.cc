@@ -1,13 +1,13 @@
-#include "grid_map.h"
+#include "hdf5/grid_map.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 
-#include "failure.h"
-#include "polar_stereographic.h"
-#include "sum_grid.h"
+#include "core/failure.h"
+#include "core/sum_grid.h"
+#include "hdf5/polar_stereographic.h"
 #include "support/python_model.h"
 #include "support/temp_dir.h"
 

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "calendar.h"
-#include "failure.h"
+#include "core/calendar.h"
+#include "core/failure.h"
 #include "support/fake_console.h"
 #include "support/rw_files.h"
 #include "support/shell.h"
 #include "support/sum_totals.h"
 #include "support/temp_dir.h"
-#include "walk.h"
+#include "walk/walk.h"
 
 namespace rwpm {
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "calendar.h"
-#include "failure.h"
+#include "core/calendar.h"
+#include "core/failure.h"
 #include "hours/seen_archives.h"
 #include "support/date_parts.h"
 #include "support/fake_console.h"
@@ -20,7 +20,7 @@
 #include "support/shell.h"
 #include "support/sum_totals.h"
 #include "support/temp_dir.h"
-#include "walk.h"
+#include "walk/walk.h"
 
 namespace rwpm {
 namespace {

@@ -1,4 +1,4 @@
-#include "hours/odim_hour.h"
+#include "hdf5/odim_hour.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <memory>
 #include <set>
 
-#include "failure.h"
+#include "core/failure.h"
 #include "support/python_model.h"
 #include "support/rw_files.h"
 #include "support/sum_totals.h"

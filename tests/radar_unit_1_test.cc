@@ -1,4 +1,4 @@
-#include "radar_unit_1.h"
+#include "core/radar_unit_1.h"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,8 @@
 
 #include <filesystem>
 
-#include "calendar.h"
-#include "failure.h"
+#include "core/calendar.h"
+#include "core/failure.h"
 #include "run.h"
 #include "support/child_process.h"
 #include "support/fake_console.h"

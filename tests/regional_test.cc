@@ -4,7 +4,7 @@
 
 #include <clocale>
 
-#include "calendar.h"
+#include "core/calendar.h"
 #include "platform/console_encoding.h"
 #include "support/date_parts.h"
 #include "support/program.h"

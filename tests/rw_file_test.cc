@@ -1,4 +1,4 @@
-#include "rw_file.h"
+#include "core/rw_file.h"
 #include "hours/hour_content.h"
 
 #include <gtest/gtest.h>
@@ -9,9 +9,9 @@
 #include <memory>
 #include <numeric>
 
-#include "cell_words.h"
-#include "failure.h"
-#include "radar_unit_1.h"
+#include "core/cell_words.h"
+#include "core/failure.h"
+#include "core/radar_unit_1.h"
 #include "support/program.h"
 #include "support/python_model.h"
 #include "support/rw_files.h"

@@ -1,4 +1,4 @@
-#include "sum_grid.h"
+#include "core/sum_grid.h"
 
 #include <gtest/gtest.h>
 

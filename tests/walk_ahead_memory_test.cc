@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "failure.h"
+#include "core/failure.h"
 #include "support/temp_dir.h"
 #include "support/walk_scene.h"
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "failure.h"
+#include "core/failure.h"
 #include "support/python_model.h"
 #include "support/temp_dir.h"
 #include "support/walk_scene.h"

@@ -1,4 +1,4 @@
-#include "walk.h"
+#include "walk/walk.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "calendar.h"
-#include "failure.h"
+#include "core/calendar.h"
+#include "core/failure.h"
 #include "support/date_parts.h"
 #include "support/fake_console.h"
 #include "support/program.h"

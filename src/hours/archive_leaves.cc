@@ -1,8 +1,8 @@
 #include "hours/archive_leaves.h"
 
-#include "failure.h"
-#include "hours/content.h"
-#include "hours/memory_source.h"
+#include "core/failure.h"
+#include "streams/content.h"
+#include "streams/memory_source.h"
 
 namespace rwpm {
 

@@ -6,13 +6,13 @@
 #include <memory>
 #include <string>
 
-#include "byte_source.h"
-#include "hours/bzip2_source.h"
-#include "hours/file_source.h"
-#include "hours/gzip_source.h"
-#include "hours/peeked_source.h"
-#include "hours/tar_reader.h"
+#include "core/byte_source.h"
 #include "platform/input_file.h"
+#include "streams/bzip2_source.h"
+#include "streams/file_source.h"
+#include "streams/gzip_source.h"
+#include "streams/peeked_source.h"
+#include "streams/tar_reader.h"
 
 namespace rwpm {
 
@@ -27,8 +27,8 @@ class ArchiveLeaves {
   /// The identity of the file that Open opened, as it is now. Raises the code of a failed look.
   FileIdentity Identity() const;
   /// Starts reading that file from its first byte, before its first file, again after a
-  /// reading: the same file, wherever its name leads by then. Raises 1392 when it is no tar
-  /// archive, 23 for damaged compressed data, the code of a failed read.
+  /// reading: the same file, wherever its name leads by then. Raises io_code::kFileCorrupt when it
+  /// is no tar archive, kDataError for damaged compressed data, the code of a failed read.
   void Start();
 
   /// Moves to the next file: its name, and the name of the daily archive it lies in within the
@@ -40,8 +40,8 @@ class ArchiveLeaves {
   ByteSource& File() { return *file_; }
 
   /// Reads the compressed streams still open (a daily archive's, the month's) to their ends, so
-  /// that their checks are made; Start must begin again before Next. Raises 23 when one of them is
-  /// damaged or cut short, or the code of a failed read.
+  /// that their checks are made; Start must begin again before Next. Raises io_code::kDataError
+  /// when one of them is damaged or cut short, or the code of a failed read.
   void ReadToEnd();
 
  private:

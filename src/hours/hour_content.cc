@@ -1,10 +1,10 @@
 #include "hours/hour_content.h"
 
-#include "failure.h"
-#include "hours/content.h"
-#include "hours/file_source.h"
-#include "hours/peeked_source.h"
+#include "core/failure.h"
 #include "platform/input_file.h"
+#include "streams/content.h"
+#include "streams/file_source.h"
+#include "streams/peeked_source.h"
 
 namespace rwpm {
 

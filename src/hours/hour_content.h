@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "byte_source.h"
-#include "hours/bzip2_source.h"
-#include "hours/gzip_source.h"
-#include "hours/odim_hour.h"
-#include "rw_file.h"
-#include "sum_grid.h"
+#include "core/byte_source.h"
+#include "core/rw_file.h"
+#include "core/sum_grid.h"
+#include "hdf5/odim_hour.h"
+#include "streams/bzip2_source.h"
+#include "streams/gzip_source.h"
 
 namespace rwpm {
 
@@ -27,7 +27,7 @@ struct HourReaders {
 /// Adds the RW file that `in` holds, plain or compressed once with gzip or bzip2, or the RW hour in
 /// ODIM_H5 (told by its first bytes), into Summe. `end` is the end of the hour that the name says,
 /// YYYYMMDDhhmm, which an HDF5 hour must state. Raises what AddRwFile and OdimHour::ReadFrom
-/// raise, 23 for damaged compressed data.
+/// raise, io_code::kDataError for damaged compressed data.
 void AddHourContent(ByteSource& in, HourReaders& readers, SumGrid& Summe,
                     std::string_view end = {});
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "failure.h"
+#include "core/failure.h"
 #include "platform/input_file.h"
 #include "platform/paths.h"
 

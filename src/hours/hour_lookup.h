@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "core/sum_grid.h"
 #include "hours/hour_content.h"
 #include "hours/month_archive.h"
 #include "hours/seen_archives.h"
-#include "sum_grid.h"
 
 namespace rwpm {
 
@@ -80,8 +80,8 @@ class HourLookup {
   ///  6. the HDF5 hours: `name` + ".hdf5" in the month's folder, then in Pfad; then a member
   ///     `name` + ".hdf5" of the data center's daily archive RW-hdf5-<YYMMDD>.tar.gz (the day of
   ///     the name) in the month's folder, then in Pfad.
-  /// Only regular files count. Nothing when none exists. An archive found damaged while looking gives the hour its member's line and
-  /// the failure, which Add raises.
+  /// Only regular files count. Nothing when none exists. An archive found damaged while looking
+  /// gives the hour its member's line and the failure, which Add raises.
   std::optional<FoundHour> Find(const HourPlace& place, const std::string& name);
 
   /// Adds the hour that Find gave into Summe. Raises what AddHourFile raises, or the failure
@@ -90,8 +90,8 @@ class HourLookup {
 
   /// Reads the archives it holds to their ends and closes them, so that the hours added from an
   /// archive count only once its compressed streams are checked; an archive that it drops on the
-  /// way is read to its end before. Raises 23 for a damaged or cut stream, or the code of a
-  /// failed read.
+  /// way is read to its end before. Raises io_code::kDataError for a damaged or cut stream, or the
+  /// code of a failed read.
   void CloseArchives();
 
  private:

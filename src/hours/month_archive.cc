@@ -1,6 +1,6 @@
 #include "hours/month_archive.h"
 
-#include "failure.h"
+#include "core/failure.h"
 
 namespace rwpm {
 

@@ -9,10 +9,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/sum_grid.h"
 #include "hours/archive_leaves.h"
 #include "hours/hour_content.h"
 #include "hours/seen_archives.h"
-#include "sum_grid.h"
 
 namespace rwpm {
 
@@ -22,17 +22,17 @@ class MonthArchive {
   MonthArchive(std::string path, SeenArchives& seen) : path_(std::move(path)), seen_(seen) {}
   const std::string& path() const { return path_; }
 
-  /// Stops at the first file of the archive, in its order, whose name is one of `names`, and
-  /// gives its line: /vsitar/<archive>/<name>, or for a file within a daily archive
+  /// Stops at the first file of the archive, in its order, whose name is one of `names`, and gives
+  /// its line: /vsitar/<archive>/<name>, or for a file within a daily archive
   /// /vsitar/{/vsitar/<archive>/<daily archive>}/<name>. Nothing when the archive holds none of
   /// them (it is then read to its end once, and its names are known from then on). Raises what
-  /// ArchiveLeaves raises, and 1392 for a changed archive: one that is not the file `seen` knows
-  /// by its name (another put there, or this one written since), or that lacks a file passed
-  /// before on reading it again.
+  /// ArchiveLeaves raises, and io_code::kFileCorrupt for a changed archive: one that is not the
+  /// file `seen` knows by its name (another put there, or this one written since), or that lacks a
+  /// file passed before on reading it again.
   std::optional<std::string> Find(const std::vector<std::string>& names);
 
-  /// Adds the file that Find stopped at into Summe, as the hour that ends at `end` (AddHourContent).
-  /// Raises what AddHourContent raises.
+  /// Adds the file that Find stopped at into Summe, as the hour that ends at `end`
+  /// (AddHourContent). Raises what AddHourContent raises.
   void AddFound(HourReaders& readers, SumGrid& Summe, std::string_view end = {});
 
   /// Reads what is open of the archive to its end (ArchiveLeaves::ReadToEnd), so that the hours

@@ -1,6 +1,6 @@
 #include "hours/seen_archives.h"
 
-#include "failure.h"
+#include "core/failure.h"
 
 namespace rwpm {
 

@@ -13,9 +13,9 @@ namespace rwpm {
 
 class SeenArchives {
  public:
-  /// Notes the archive at `path` as `identity` the first time; raises EInOutError 1392 (a
-  /// changed archive) when it was another file, or the same file otherwise written, before.
-  /// Safe to call from every thread of the walk.
+  /// Notes the archive at `path` as `identity` the first time; raises EInOutError
+  /// io_code::kFileCorrupt (a changed archive) when it was another file, or the same file otherwise
+  /// written, before. Safe to call from every thread of the walk.
   void Confirm(const std::string& path, const FileIdentity& identity);
 
  private:

@@ -1,7 +1,7 @@
 // The system clock.
 #pragma once
 
-#include "calendar.h"
+#include "core/calendar.h"
 
 namespace rwpm {
 

@@ -79,14 +79,8 @@ int32_t InputFile::Open(const std::string& path) {
   return 0;
 }
 
-// Asking for more was measured and left out. POSIX_FADV_WILLNEED for the whole data area: no
-// faster from a cold disk, and 25 us per file slower from the page cache. The same for the files
-// of the next 1 to 8 hours while an hour is added (with a probe that does not wait, so that a run
-// from the page cache pays nothing), whole or in parts of 256 KiB, or only that probe: a cold
-// 31-day run 0.67-0.83 x cat against 0.43-0.52 x without (AMD EPYC, Linux 6.18, a virtual disk):
-// the disk then got reads of 1 MiB, 8 and more at a time, and served them at half the rate of
-// the ~300 KiB reads that the kernel's own read-ahead makes of a file read from a small first
-// read on.
+// Only this hint: asking the kernel to read ahead further made runs from a cold disk slower, as
+// the kernel's own read-ahead serves a sequential read best (bench/notes.md).
 void InputFile::HintSequential() { ::posix_fadvise(state_->fd, 0, 0, POSIX_FADV_SEQUENTIAL); }
 
 int32_t InputFile::Read(unsigned char* buffer, size_t capacity, size_t& got) {

@@ -40,11 +40,12 @@ class InputFile {
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
 
-  /// Returns 0 or the I/O code of the failure: 2 for a missing file, 3 when its directory is
-  /// missing, 5 for a name that is no regular file once open (a named pipe or a device put in
-  /// its place), which is never waited on; a path holding a NUL byte gives the code of an invalid
-  /// name rather than opening the file that its first part names. A file that another program
-  /// holds a lease on (Linux) opens once that program has given the lease up.
+  /// Returns 0 or the I/O code of the failure: io_code::kFileNotFound for a missing file,
+  /// kPathNotFound when its directory is missing, kAccessDenied for a name that is no regular file
+  /// once open (a named pipe or a device put in its place), which is never waited on; a path
+  /// holding a NUL byte gives the code of an invalid name rather than opening the file that its
+  /// first part names. A file that another program holds a lease on (Linux) opens once that program
+  /// has given the lease up.
   int32_t Open(const std::string& path);
   /// Tells the system that the file will be read once, in order, for a larger readahead. A hint
   /// only: it can't fail.

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "calendar.h"
+#include "core/calendar.h"
 
 namespace rwpm {
 

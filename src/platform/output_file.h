@@ -26,13 +26,14 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  /// Creates the temporary file for `path` (bytes as typed; the platform's separators; no
-  /// directory part means the current directory). Returns 0 or the I/O code of the failure:
-  /// 3 when the directory does not exist, 5 when `path` names a directory or anything but a
-  /// regular file, a file that may not be written, or a directory where no file may be created;
-  /// IoCodeInvalidName() for a NUL byte in `path`. Nothing is created on failure. Once the name
-  /// is judged writable, the temporary files that writers ended by SIGKILL or a crash left in
-  /// the directory, and that no live writer holds, are removed (what can't be, stays).
+  /// Creates the temporary file for `path` (bytes as typed; the platform's separators; no directory
+  /// part means the current directory). Returns 0 or the I/O code of the failure:
+  /// io_code::kPathNotFound when the directory does not exist, kAccessDenied when `path` names a
+  /// directory or anything but a regular file, a file that may not be written, or a directory where
+  /// no file may be created; IoCodeInvalidName() for a NUL byte in `path`. Nothing is created on
+  /// failure. Once the name is judged writable, the temporary files that writers ended by SIGKILL
+  /// or a crash left in the directory, and that no live writer holds, are removed (what can't be,
+  /// stays).
   int32_t Open(const std::string& path);
 
   /// As Open, for a file that goes with `main` (opened before, in the same directory): it gets

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "calendar.h"
+#include "core/calendar.h"
 
 namespace rwpm {
 

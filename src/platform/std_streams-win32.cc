@@ -49,7 +49,9 @@ int32_t WriteAllTo(HANDLE out, const std::string& text) {
     // Older consoles refuse very large writes; a pipe or file takes any size.
     const DWORD chunk = static_cast<DWORD>(std::min<size_t>(left, 32768));
     DWORD written = 0;
-    if (!WriteFile(out, p, chunk, &written, nullptr)) return IoCodeFromSystemError(GetLastError());
+    if (!WriteFile(out, p, chunk, &written, nullptr)) {
+      return IoCodeFromSystemError(static_cast<int>(GetLastError()));
+    }
     if (written == 0) return ERROR_WRITE_FAULT;
     p += written;
     left -= written;

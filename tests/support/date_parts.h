@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "calendar.h"
+#include "core/calendar.h"
 
 namespace rwpm::test {
 

@@ -1,6 +1,6 @@
 #include "support/rw_files.h"
 
-#include "cell_words.h"
+#include "core/cell_words.h"
 #include "support/temp_dir.h"
 
 namespace rwpm::test {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "sum_grid.h"
+#include "core/sum_grid.h"
 
 namespace rwpm::test {
 

@@ -5,17 +5,17 @@
 #include <filesystem>
 #include <memory>
 
-#include "calendar.h"
-#include "console.h"
-#include "failure.h"
-#include "run_data.h"
+#include "core/calendar.h"
+#include "core/failure.h"
+#include "core/run_data.h"
+#include "session/console.h"
 #include "support/fake_console.h"
 #include "support/python_model.h"
 #include "support/rw_files.h"
 #include "support/shell.h"
 #include "support/sum_totals.h"
 #include "support/temp_dir.h"
-#include "walk.h"
+#include "walk/walk.h"
 
 namespace rwpm::test {
 

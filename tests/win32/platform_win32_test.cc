@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "failure.h"
+#include "core/failure.h"
 #include "platform/input_file.h"
 #include "platform/os_error.h"
 #include "platform/output_file.h"

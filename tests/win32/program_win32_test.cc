@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "calendar.h"
-#include "failure.h"
+#include "core/calendar.h"
+#include "core/failure.h"
+#include "core/run_data.h"
+#include "hours/hour_content.h"
 #include "platform/console_encoding.h"
 #include "raster_writer.h"
-#include "hours/hour_content.h"
-#include "run_data.h"
 #include "support/date_parts.h"
 #include "support/fake_console.h"
 #include "support/program.h"

@@ -2,7 +2,7 @@
 // example run shows.
 #include <gtest/gtest.h>
 
-#include "calendar.h"
+#include "core/calendar.h"
 #include "platform/regional.h"
 #include "support/date_parts.h"
 #include "support/win32_files.h"

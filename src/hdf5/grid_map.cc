@@ -1,0 +1,105 @@
+#include "hdf5/grid_map.h"
+
+#include <algorithm>
+#include <cmath>
+#include <system_error>
+#include <thread>
+
+#include "core/failure.h"
+#include "core/sum_grid.h"
+
+namespace rwpm {
+
+namespace {
+
+constexpr double kDegree = 3.14159265358979323846 / 180;
+
+// The lower-left corner of the product grid and its cell size, in metres.
+constexpr double kProductWest = -523462.2;
+constexpr double kProductSouth = -4658645.0;
+constexpr double kProductCell = 1000.0;
+
+bool WholeSize(double n) { return n >= 1 && n <= INT32_MAX && n == std::floor(n); }
+
+// The projection of `grid`, if the grid is one that the map can take cells from.
+std::optional<PolarStereographic> Checked(const OdimGrid& grid) {
+  auto projection = ParseProjDef(grid.projdef);
+  if (!projection || !WholeSize(grid.xsize) || !WholeSize(grid.ysize) ||
+      grid.xsize * grid.ysize >= INT32_MAX || !(grid.xscale > 0) || !(grid.yscale > 0) ||
+      !std::isfinite(grid.xscale) || !std::isfinite(grid.yscale)) {
+    return std::nullopt;
+  }
+  // The corner lat/lon of the files have 4 to 6 digits: about 10 m.
+  const PlanePoint corner = projection->Forward({grid.ul_lon * kDegree, grid.ul_lat * kDegree});
+  if (!(std::fabs(corner.x + grid.xscale / 2) <= grid.xscale / 10) ||
+      !(std::fabs(corner.y - grid.yscale / 2) <= grid.yscale / 10)) {
+    return std::nullopt;
+  }
+  return projection;
+}
+
+}  // namespace
+
+PolarStereographic ProductProjection() {
+  return PolarStereographic(6370040.0, 0, 60 * kDegree, 10 * kDegree, 0, 0);
+}
+
+PlanePoint ProductCellCentre(int x, int y) {
+  return {kProductWest + (x - 0.5) * kProductCell, kProductSouth + (y - 0.5) * kProductCell};
+}
+
+void GridMap::MakeFor(const OdimGrid& grid, int threads) {
+  if (MadeFor(grid)) return;
+  made_for_.reset();
+  cells_.clear();
+  const auto projection = Checked(grid);
+  if (!projection) IoCheck(io_code::kHdf5Grid);
+
+  const PolarStereographic product = ProductProjection();
+  const auto columns = static_cast<int64_t>(grid.xsize);
+  const auto rows = static_cast<int64_t>(grid.ysize);
+  const auto outside = static_cast<uint32_t>(columns * rows);
+  cells_.resize(SumGrid::kCells);
+  // Rows first to last of the product grid, each cell on its own: bands of rows on any thread.
+  const auto band = [&](int first, int last) {
+    for (int y = first; y <= last; ++y) {
+      size_t i = static_cast<size_t>(y - 1) * SumGrid::kColumns;
+      for (int x = 1; x <= SumGrid::kColumns; ++x) {
+        const PlanePoint p = projection->Forward(product.Inverse(ProductCellCentre(x, y)));
+        // The cell whose centre is nearest: its edges lie half a cell either side of the centre.
+        const double c = std::floor(p.x / grid.xscale + 0.5);
+        const double r = std::floor(-p.y / grid.yscale + 0.5);
+        const bool inside = c >= 0 && c < grid.xsize && r >= 0 && r < grid.ysize;
+        cells_[i++] = inside ? static_cast<uint32_t>(static_cast<int64_t>(r) * columns +
+                                                     static_cast<int64_t>(c))
+                             : outside;
+      }
+    }
+  };
+  const int bands = std::max(1, std::min(threads, SumGrid::kRows));
+  std::vector<std::thread> helpers;
+  int first = 1;
+  for (int b = 1; b < bands; ++b) {
+    const int last = SumGrid::kRows * b / bands;
+    try {
+      helpers.emplace_back(band, first, last);
+    } catch (const std::system_error&) {
+      break;  // the rows left are made here
+    }
+    first = last + 1;
+  }
+  band(first, SumGrid::kRows);
+  for (std::thread& t : helpers) t.join();
+  made_for_ = grid;
+}
+
+std::shared_ptr<const GridMap> SharedGridMaps::For(const OdimGrid& grid) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (last_ && last_->MadeFor(grid)) return last_;
+  auto map = std::make_shared<GridMap>();
+  map->MakeFor(grid, threads_);
+  last_ = std::move(map);
+  return last_;
+}
+
+}  // namespace rwpm

@@ -1,0 +1,519 @@
+#include "hdf5/odim_hour.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include <hdf5.h>
+#include <isa-l/igzip_lib.h>
+
+#include "core/failure.h"
+
+namespace rwpm {
+
+namespace {
+
+// An identifier of the library's, closed with its own function on every path.
+class Handle {
+ public:
+  Handle(hid_t id, herr_t (*close)(hid_t)) : id_(id), close_(close) {}
+  ~Handle() {
+    if (id_ >= 0) close_(id_);
+  }
+  Handle(Handle&& o) noexcept : id_(o.id_), close_(o.close_) { o.id_ = -1; }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  Handle& operator=(Handle&&) = delete;
+  hid_t get() const { return id_; }
+  bool ok() const { return id_ >= 0; }
+
+ private:
+  hid_t id_;
+  herr_t (*close_)(hid_t);
+};
+
+// The most that an hour's file may hold: the real ones are 160 KB, 2.6 MB if stored raw.
+constexpr size_t kMaxImage = 64u << 20;
+// The most cells a grid may have: the real one has 1.32 million.
+constexpr double kMaxCells = 1u << 23;
+constexpr size_t kMaxText = 4096;
+
+// The library's state is the process's: its Debian build takes a lock of its own around every
+// call, the Windows one has none. One lock for both, taken around each hour's calls, so that the
+// hours that threads read side by side only inflate side by side.
+std::mutex& LibraryLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+// An hour's file is 160 KB; one of more than this (stored raw, or in small chunks, up to
+// kMaxImage) is read by one thread at a time, so that threads reading such files side by side
+// hold one large image, not one each. Its buffers are let go after it.
+constexpr size_t kLargeImage = 1u << 20;
+std::mutex& LargeImageLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+// Fails the hour with `code` unless `ok`.
+void Require(bool ok, int32_t code) {
+  if (!ok) IoCheck(code);
+}
+
+// True when the library's error stack tells of a file shorter than its superblock says.
+bool Truncated() {
+  bool found = false;
+  H5Ewalk2(
+      H5E_DEFAULT, H5E_WALK_DOWNWARD,
+      [](unsigned, const H5E_error2_t* e, void* data) -> herr_t {
+        if (e->min_num == H5E_TRUNCATED) *static_cast<bool*>(data) = true;
+        return 0;
+      },
+      &found);
+  return found;
+}
+
+// The attribute `name` of the object at `path`, when it is there and holds one value.
+std::optional<Handle> OneValue(hid_t file, const char* path, const char* name) {
+  if (H5Aexists_by_name(file, path, name, H5P_DEFAULT) <= 0) return std::nullopt;
+  Handle attribute(H5Aopen_by_name(file, path, name, H5P_DEFAULT, H5P_DEFAULT), H5Aclose);
+  if (!attribute.ok()) return std::nullopt;
+  Handle space(H5Aget_space(attribute.get()), H5Sclose);
+  if (!space.ok() || H5Sget_simple_extent_npoints(space.get()) != 1) return std::nullopt;
+  return attribute;
+}
+
+// A text attribute, fixed or variable length, up to its first NUL.
+std::optional<std::string> Text(hid_t file, const char* path, const char* name) {
+  const auto attribute = OneValue(file, path, name);
+  if (!attribute) return std::nullopt;
+  Handle type(H5Aget_type(attribute->get()), H5Tclose);
+  if (!type.ok() || H5Tget_class(type.get()) != H5T_STRING) return std::nullopt;
+  Handle memory(H5Tcopy(H5T_C_S1), H5Tclose);
+  if (!memory.ok()) return std::nullopt;
+  if (H5Tis_variable_str(type.get()) > 0) {
+    char* text = nullptr;
+    if (H5Tset_size(memory.get(), H5T_VARIABLE) < 0 ||
+        H5Aread(attribute->get(), memory.get(), &text) < 0 || text == nullptr) {
+      return std::nullopt;
+    }
+    std::string value(text, strnlen(text, kMaxText));
+    H5free_memory(text);
+    return value;
+  }
+  // One more byte than stored: a NUL-terminated memory type of the stored size would cut the last
+  // character of a text stored without its NUL.
+  const size_t size = H5Tget_size(type.get()) + 1;
+  if (size == 1 || size > kMaxText || H5Tset_size(memory.get(), size) < 0) return std::nullopt;
+  std::string value(size, '\0');
+  if (H5Aread(attribute->get(), memory.get(), value.data()) < 0) return std::nullopt;
+  value.resize(strnlen(value.data(), size));
+  return value;
+}
+
+// A number attribute, integer or floating point.
+std::optional<double> Number(hid_t file, const char* path, const char* name) {
+  const auto attribute = OneValue(file, path, name);
+  if (!attribute) return std::nullopt;
+  Handle type(H5Aget_type(attribute->get()), H5Tclose);
+  if (!type.ok()) return std::nullopt;
+  const H5T_class_t kind = H5Tget_class(type.get());
+  if (kind != H5T_FLOAT && kind != H5T_INTEGER) return std::nullopt;
+  double value = 0;
+  if (H5Aread(attribute->get(), H5T_NATIVE_DOUBLE, &value) < 0 || !std::isfinite(value)) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// n as a whole number of tenths, if it is one (to a part in 10^9 of the double it came from).
+std::optional<int64_t> Tenths(double n) {
+  const double tenths = std::round(n * 10);
+  if (!(std::fabs(tenths) <= 65535) || std::fabs(n * 10 - tenths) > 1e-9 * std::max(1.0, tenths)) {
+    return std::nullopt;
+  }
+  return static_cast<int64_t>(tenths);
+}
+
+// The word that a whole number between 0 and 65535 is, or -1 (no word is it).
+int32_t Word(double n) { return n >= 0 && n <= 65535 && n == std::floor(n) ? static_cast<int32_t>(n) : -1; }
+
+OdimGrid Grid(hid_t file) {
+  const auto projdef = Text(file, "/where", "projdef");
+  const char* const names[] = {"xsize", "ysize", "xscale", "yscale", "UL_lon", "UL_lat"};
+  double numbers[6];
+  for (int i = 0; i < 6; ++i) {
+    const auto n = Number(file, "/where", names[i]);
+    Require(n.has_value(), io_code::kHdf5Grid);
+    numbers[i] = *n;
+  }
+  Require(projdef.has_value(), io_code::kHdf5Grid);
+  OdimGrid grid;
+  grid.projdef = *projdef;
+  grid.xsize = numbers[0];
+  grid.ysize = numbers[1];
+  grid.xscale = numbers[2];
+  grid.yscale = numbers[3];
+  grid.ul_lon = numbers[4];
+  grid.ul_lat = numbers[5];
+  Require(grid.xsize * grid.ysize <= kMaxCells, io_code::kHdf5Grid);
+  return grid;
+}
+
+// The data set of ysize x xsize unsigned 16-bit cells.
+Handle Data(hid_t file, const OdimGrid& grid) {
+  Handle data(H5Dopen2(file, "/dataset1/data1/data", H5P_DEFAULT), H5Dclose);
+  Require(data.ok(), io_code::kHdf5NotRw);
+  Handle type(H5Dget_type(data.get()), H5Tclose);
+  Require(type.ok() && H5Tget_class(type.get()) == H5T_INTEGER && H5Tget_size(type.get()) == 2 &&
+              H5Tget_sign(type.get()) == H5T_SGN_NONE,
+          io_code::kHdf5NotRw);
+  Handle space(H5Dget_space(data.get()), H5Sclose);
+  hsize_t dims[2] = {0, 0};
+  Require(space.ok() && H5Sget_simple_extent_ndims(space.get()) == 2 &&
+              H5Sget_simple_extent_dims(space.get(), dims, nullptr) == 2 &&
+              static_cast<double>(dims[0]) == grid.ysize &&
+              static_cast<double>(dims[1]) == grid.xsize,
+          io_code::kHdf5NotRw);
+  return data;
+}
+
+// The library keeps a file image in buffers of its own, copied for the access list and again for
+// the open file (2.6 MB an hour, 60 MB for an image of 30 MB). These callbacks give it the
+// caller's image instead, which it only reads: it is opened read-only and never grows.
+void* TheImage(size_t, H5FD_file_image_op_t, void* image) { return image; }
+void* NoCopy(void* dest, const void* src, size_t, H5FD_file_image_op_t, void*) {
+  return dest == src ? dest : nullptr;
+}
+void* NoGrowth(void*, size_t, H5FD_file_image_op_t, void*) { return nullptr; }
+herr_t NoRelease(void*, H5FD_file_image_op_t, void*) { return 0; }
+void* SameImage(void* image) { return image; }
+herr_t NoImageRelease(void*) { return 0; }
+
+// `name` tells the image apart from those that other threads have open: the library takes a
+// second open of a name for the file already open under it.
+Handle OpenImage(const unsigned char* bytes, size_t size, const std::string& name) {
+  Require(size >= 8 && std::memcmp(bytes, "\x89HDF\r\n\x1a\n", 8) == 0, io_code::kHdf5Damaged);
+  Require(size <= kMaxImage, io_code::kHdf5NotRw);
+  // The library's own printing of its errors would go to standard error.
+  H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
+  // The image in memory, whatever gave it: a file, an inflated file, an archive member.
+  void* const image = const_cast<unsigned char*>(bytes);
+  H5FD_file_image_callbacks_t callbacks = {TheImage,  NoCopy,         NoGrowth, NoRelease,
+                                           SameImage, NoImageRelease, image};
+  Handle access(H5Pcreate(H5P_FILE_ACCESS), H5Pclose);
+  H5AC_cache_config_t cache;
+  cache.version = H5AC__CURR_CACHE_CONFIG_VERSION;
+  Require(access.ok() && H5Pget_mdc_config(access.get(), &cache) >= 0, io_code::kOutOfMemory);
+  cache.set_initial_size = 1;
+  cache.initial_size = cache.min_size = 1 << 20;
+  cache.max_size = 1 << 20;
+  cache.incr_mode = H5C_incr__off;
+  cache.flash_incr_mode = H5C_flash_incr__off;
+  cache.decr_mode = H5C_decr__off;
+  Require(H5Pset_mdc_config(access.get(), &cache) >= 0, io_code::kOutOfMemory);
+  Require(access.ok() && H5Pset_fapl_core(access.get(), 1 << 16, 0) >= 0 &&
+              H5Pset_fclose_degree(access.get(), H5F_CLOSE_STRONG) >= 0 &&
+              H5Pset_file_image_callbacks(access.get(), &callbacks) >= 0 &&
+              H5Pset_file_image(access.get(), image, size) >= 0,
+          io_code::kOutOfMemory);
+  Handle file(H5Fopen(name.c_str(), H5F_ACC_RDONLY, access.get()), H5Fclose);
+  if (!file.ok()) IoCheck(Truncated() ? io_code::kReadPastEnd : io_code::kHdf5Damaged);
+  return file;
+}
+
+OdimScaling Product(hid_t f) {
+  const auto conventions = Text(f, "/", "Conventions");
+  Require(conventions && conventions->rfind("ODIM_H5/", 0) == 0, io_code::kHdf5NotRw);
+  Require(Text(f, "/dataset1/what", "prodname") == "RW", io_code::kHdf5NotRw);
+  const char* const what = "/dataset1/data1/what";
+  Require(Text(f, what, "quantity") == "ACRR", io_code::kHdf5NotRw);
+  const auto gain = Number(f, what, "gain"), offset = Number(f, what, "offset");
+  const auto nodata = Number(f, what, "nodata"), undetect = Number(f, what, "undetect");
+  Require(gain && offset && nodata && undetect, io_code::kHdf5NotRw);
+  const auto per_word = Tenths(*gain), base = Tenths(*offset);
+  Require(per_word && base && *per_word > 0 && *base >= 0 && Word(*nodata) >= 0 &&
+              Word(*undetect) >= 0,
+          io_code::kHdf5NotRw);
+  return {static_cast<uint32_t>(*per_word), static_cast<uint32_t>(*base),
+          static_cast<uint16_t>(Word(*nodata)), static_cast<uint16_t>(Word(*undetect))};
+}
+
+void CheckEnd(hid_t f, std::string_view end) {
+  const auto end_date = Text(f, "/dataset1/what", "enddate");
+  const auto end_time = Text(f, "/dataset1/what", "endtime");
+  Require(end_date && end_time && *end_date + *end_time == std::string(end) + "00",
+          io_code::kHdf5OtherHour);
+}
+
+// What an hour's stored data needs after the library's calls.
+enum class Stored { kRead, kDeflated };
+
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr bool kLittleEndian = true;
+#else
+constexpr bool kLittleEndian = false;
+#endif
+
+// How the cells are stored: the layout, the cells of a chunk (rows, columns), and whether the
+// chunks are little-endian words behind the deflate filter alone, which ISA-L inflates (1.5 ms
+// against the library's 6.5 ms with zlib for the 2.6 MB of a real hour) and any other chunks the
+// library reads.
+struct Layout {
+  H5D_layout_t kind = H5D_LAYOUT_ERROR;
+  hsize_t chunk[2] = {0, 0};
+  bool deflated = false;
+};
+
+Layout LayoutOf(hid_t data) {
+  Handle create(H5Dget_create_plist(data), H5Pclose);
+  Handle type(H5Dget_type(data), H5Tclose);
+  Require(create.ok() && type.ok(), io_code::kHdf5Damaged);
+  Layout layout;
+  layout.kind = H5Pget_layout(create.get());
+  if (layout.kind != H5D_CHUNKED) return layout;
+  hsize_t* const chunk = layout.chunk;
+  Require(H5Pget_chunk(create.get(), 2, chunk) == 2 && chunk[0] > 0 && chunk[1] > 0 &&
+              static_cast<double>(chunk[0]) <= kMaxCells &&
+              static_cast<double>(chunk[1]) <= kMaxCells / static_cast<double>(chunk[0]),
+          io_code::kHdf5Damaged);
+  unsigned flags = 0;
+  size_t n = 0;
+  unsigned filter_config = 0;
+  layout.deflated = kLittleEndian && H5Tget_order(type.get()) == H5T_ORDER_LE &&
+                    H5Pget_nfilters(create.get()) == 1 &&
+                    H5Pget_filter2(create.get(), 0, &flags, &n, nullptr, 0, nullptr,
+                                   &filter_config) == H5Z_FILTER_DEFLATE;
+  return layout;
+}
+
+// Each chunk as stored, place by place, into `bytes` and then `take(row, column, mask)`, every
+// one found by its place as a read finds it: one look-up in the index each (the library's
+// listing of chunks by number walks the index up to the chunk on every call, which made small
+// chunks cost the square of their number). A damaged index can leave a place without a chunk,
+// whose cells a read would give as the fill value, or hold more chunks than there are places;
+// a chunk stored without its filter must hold the whole chunk (a damaged mask would have the
+// library take compressed bytes for the cells).
+template <typename Take>
+void EachChunk(hid_t data, const OdimGrid& grid, const Layout& layout,
+               std::vector<unsigned char>& bytes, Take take) {
+  const auto rows = static_cast<hsize_t>(grid.ysize), columns = static_cast<hsize_t>(grid.xsize);
+  const hsize_t* const chunk = layout.chunk;
+  const hsize_t expected = (rows + chunk[0] - 1) / chunk[0] * ((columns + chunk[1] - 1) / chunk[1]);
+  Handle space(H5Dget_space(data), H5Sclose);
+  hsize_t chunks = 0;
+  Require(space.ok() && H5Dget_num_chunks(data, space.get(), &chunks) >= 0 && chunks == expected,
+          io_code::kHdf5Damaged);
+  const hsize_t whole = 2 * chunk[0] * chunk[1];
+  for (hsize_t row = 0; row < rows; row += chunk[0]) {
+    for (hsize_t column = 0; column < columns; column += chunk[1]) {
+      const hsize_t origin[2] = {row, column};
+      hsize_t stored = 0;
+      Require(H5Dget_chunk_storage_size(data, origin, &stored) >= 0 && stored > 0 &&
+                  stored <= kMaxImage,
+              io_code::kHdf5Damaged);
+      bytes.resize(stored);
+      uint32_t mask = 0;
+      Require(H5Dread_chunk(data, H5P_DEFAULT, origin, &mask, bytes.data()) >= 0 &&
+                  (mask == 0 || stored == whole),
+              io_code::kHdf5Damaged);
+      take(row, column, mask);
+    }
+  }
+}
+
+// The zlib stream of `chunk` into the `bytes` bytes at `cells`, its Adler-32 checked.
+void Inflate(std::vector<unsigned char>& chunk, uint16_t* cells, size_t bytes) {
+  inflate_state state;
+  isal_inflate_init(&state);
+  state.crc_flag = ISAL_ZLIB;
+  state.next_in = chunk.data();
+  state.avail_in = static_cast<uint32_t>(chunk.size());
+  state.next_out = reinterpret_cast<uint8_t*>(cells);
+  state.avail_out = static_cast<uint32_t>(bytes);
+  Require(isal_inflate(&state) == ISAL_DECOMP_OK && state.block_state == ISAL_BLOCK_FINISH &&
+              state.avail_out == 0,
+          io_code::kHdf5Damaged);
+}
+
+// The deflated chunks inflated one by one into `cells`: a chunk's cells beyond the grid's edge
+// are stored too, and dropped.
+void ReadDeflatedChunks(hid_t data, const OdimGrid& grid, const Layout& layout,
+                        std::vector<unsigned char>& chunk, uint16_t* cells) {
+  const auto rows = static_cast<size_t>(grid.ysize), columns = static_cast<size_t>(grid.xsize);
+  const auto chunk_rows = static_cast<size_t>(layout.chunk[0]);
+  const auto chunk_columns = static_cast<size_t>(layout.chunk[1]);
+  std::vector<uint16_t> inflated(chunk_rows * chunk_columns);
+  EachChunk(data, grid, layout, chunk, [&](hsize_t row, hsize_t column, uint32_t mask) {
+    if (mask == 0) {
+      Inflate(chunk, inflated.data(), inflated.size() * 2);
+    } else {
+      std::memcpy(inflated.data(), chunk.data(), inflated.size() * 2);
+    }
+    const auto top = static_cast<size_t>(row), left = static_cast<size_t>(column);
+    const size_t width = std::min(chunk_columns, columns - left);
+    for (size_t r = 0; r < chunk_rows && top + r < rows; ++r) {
+      std::memcpy(cells + (top + r) * columns + left, inflated.data() + r * chunk_columns,
+                  width * 2);
+    }
+  });
+}
+
+// The library's own read, a band of chunk rows at a time: its read of a whole data set keeps a
+// few kilobytes for each of its chunks at once (1.3 GB for chunks of 2 x 2 cells).
+void LibraryRead(hid_t data, const OdimGrid& grid, const Layout& layout, uint16_t* cells) {
+  constexpr hsize_t kChunksABand = 1024;
+  const auto rows = static_cast<hsize_t>(grid.ysize), columns = static_cast<hsize_t>(grid.xsize);
+  hsize_t band = rows;
+  if (layout.kind == H5D_CHUNKED) {
+    const hsize_t across = (columns + layout.chunk[1] - 1) / layout.chunk[1];
+    band = layout.chunk[0] * std::max<hsize_t>(1, kChunksABand / across);
+  }
+  Handle space(H5Dget_space(data), H5Sclose);
+  Require(space.ok(), io_code::kHdf5Damaged);
+  for (hsize_t row = 0; row < rows; row += band) {
+    const hsize_t start[2] = {row, 0}, count[2] = {std::min(band, rows - row), columns};
+    Handle memory(H5Screate_simple(2, count, nullptr), H5Sclose);
+    Require(memory.ok() &&
+                H5Sselect_hyperslab(space.get(), H5S_SELECT_SET, start, nullptr, count,
+                                    nullptr) >= 0 &&
+                H5Dread(data, H5T_NATIVE_UINT16, memory.get(), space.get(), H5P_DEFAULT,
+                        cells + row * columns) >= 0,
+            io_code::kHdf5Damaged);
+  }
+}
+
+// Every stored word into `cells`; the usual layout, one deflated chunk of the whole grid, only
+// into `chunk`, to be inflated once the library's lock is let go.
+Stored ReadCells(hid_t data, const OdimGrid& grid, std::vector<unsigned char>& chunk,
+                 uint16_t* cells) {
+  const Layout layout = LayoutOf(data);
+  const size_t bytes = static_cast<size_t>(grid.xsize * grid.ysize) * 2;
+  if (layout.kind != H5D_CHUNKED) {
+    // A damaged address can make the cells look never written, which the library would quietly
+    // read as its fill value.
+    Require(H5Dget_storage_size(data) == bytes, io_code::kHdf5Damaged);
+  } else if (!layout.deflated) {
+    EachChunk(data, grid, layout, chunk, [](hsize_t, hsize_t, uint32_t) {});
+  } else if (static_cast<double>(layout.chunk[0]) == grid.ysize &&
+             static_cast<double>(layout.chunk[1]) == grid.xsize) {
+    uint32_t skipped = 0;
+    EachChunk(data, grid, layout, chunk, [&](hsize_t, hsize_t, uint32_t mask) { skipped = mask; });
+    if (skipped == 0) return Stored::kDeflated;
+    std::memcpy(cells, chunk.data(), bytes);
+    return Stored::kRead;
+  } else {
+    ReadDeflatedChunks(data, grid, layout, chunk, cells);
+    return Stored::kRead;
+  }
+  LibraryRead(data, grid, layout, cells);
+  return Stored::kRead;
+}
+
+// All ones when `w` is neither the nodata nor the undetect word, else 0: a mask rather than a
+// branch, which the cells' data would make the processor mispredict (it took 1.2 ms an hour).
+inline uint16_t Counts(uint16_t w, uint16_t nodata, uint16_t undetect) {
+  return static_cast<uint16_t>(-static_cast<uint16_t>((w != nodata) & (w != undetect)));
+}
+
+// At least the most that a stored word of `words` adds, in 0.1 mm: the largest word that counts,
+// scaled (the scaling grows with the word).
+uint32_t Most(const OdimScaling& s, const uint16_t* __restrict words, size_t count) {
+  uint16_t largest = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const auto w = static_cast<uint16_t>(words[i] & Counts(words[i], s.nodata, s.undetect));
+    largest = largest > w ? largest : w;
+  }
+  return largest * s.per_word + s.base;
+}
+
+}  // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+// The library keeps some of what it allocated when it fails on a damaged file (about 400 bytes a
+// file); a sanitized build must not take that for a leak of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:H5\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+#endif
+
+OdimHour::OdimHour(SharedGridMaps* maps)
+    : own_maps_(maps == nullptr ? std::make_unique<SharedGridMaps>() : nullptr),
+      maps_(maps == nullptr ? own_maps_.get() : maps) {}
+
+void OdimHour::Read(const unsigned char* bytes, size_t size, std::string_view end) {
+  ready_ = false;
+  OdimGrid grid;
+  Stored stored = Stored::kRead;
+  {
+    // Declared first, so that the library's identifiers are closed while it is held.
+    const std::lock_guard<std::mutex> library(LibraryLock());
+    const Handle file =
+        OpenImage(bytes, size, "hour-" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+    scaling_ = Product(file.get());
+    CheckEnd(file.get(), end);
+    grid = Grid(file.get());
+    const Handle data = Data(file.get(), grid);
+    words_.resize(static_cast<size_t>(grid.xsize * grid.ysize) + 1);  // kept from hour to hour:
+    stored = ReadCells(data.get(), grid, chunk_, words_.data());      // fresh pages cost 2 ms
+  }
+  // The map takes none of the library, and another thread may be making it for all.
+  map_ = maps_->For(grid);
+  const size_t cells = static_cast<size_t>(grid.xsize * grid.ysize);
+  if (stored == Stored::kDeflated) Inflate(chunk_, words_.data(), cells * 2);
+  // What the map gives for a centre outside the grid: a word that adds nothing.
+  words_[cells] = scaling_.nodata;
+  most_ = Most(scaling_, words_.data(), cells);
+  Require(most_ <= UINT16_MAX, io_code::kHdf5NotRw);
+  ready_ = true;
+}
+
+void OdimHour::ReadFrom(ByteSource& in, std::string_view end) {
+  ready_ = false;
+  // Declared first: the buffers of a large image are let go while it is held.
+  std::unique_lock<std::mutex> large(LargeImageLock(), std::defer_lock);
+  struct LetGo {
+    const std::unique_lock<std::mutex>& large;
+    std::vector<unsigned char>& image;
+    std::vector<unsigned char>& chunk;
+    ~LetGo() {
+      if (!large.owns_lock()) return;
+      std::vector<unsigned char>().swap(image);
+      std::vector<unsigned char>().swap(chunk);
+    }
+  } let_go{large, image_, chunk_};
+  // The real files are 160 KB: one piece holds them; a larger one is read piece by piece.
+  constexpr size_t kPiece = 256 * 1024;
+  size_t have = 0;
+  for (;;) {
+    if (have >= kLargeImage && !large.owns_lock()) large.lock();
+    image_.resize(have + kPiece);
+    size_t got = 0;
+    IoCheck(in.Read(image_.data() + have, kPiece, got));
+    have += got;
+    if (got < kPiece) break;
+    Require(have <= kMaxImage, io_code::kHdf5NotRw);
+  }
+  Read(image_.data(), have, end);
+}
+
+void OdimHour::Add(SumGrid& Summe) const {
+  if (!ready_) return;
+  // In 16-bit arithmetic: Read made sure that every value fits.
+  const uint16_t no = scaling_.nodata, none = scaling_.undetect;
+  const auto k = static_cast<uint16_t>(scaling_.per_word), m = static_cast<uint16_t>(scaling_.base);
+  const uint32_t* __restrict map = map_->Cells().data();
+  const uint16_t* __restrict words = words_.data();
+  uint16_t* __restrict counters = Summe.BeginPass(static_cast<uint16_t>(most_));
+  for (size_t i = 0; i < SumGrid::kCells; ++i) {
+    const uint16_t w = words[map[i]];
+    const auto v = static_cast<uint16_t>((w * k + m) & Counts(w, no, none));
+    counters[i] = static_cast<uint16_t>(counters[i] + v);
+  }
+  Summe.EndPass(static_cast<uint16_t>(most_));
+}
+
+}  // namespace rwpm

@@ -1,0 +1,68 @@
+// Adding one hour of RW in ODIM_H5, the HDF5 format the weather service ships RW in since 2025,
+// into the sum grid: its cells mapped onto the product grid.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "core/byte_source.h"
+#include "core/sum_grid.h"
+#include "hdf5/grid_map.h"
+
+namespace rwpm {
+
+/// How an hour's stored words become 0.1 mm: w x per_word + base, and 0 for the words of nodata
+/// and undetect.
+struct OdimScaling {
+  uint32_t per_word = 1, base = 0;
+  uint16_t nodata = 65535, undetect = 0;
+};
+
+/// A run's reader of HDF5 hours: the map between the grids, made for the first hour and kept
+/// while the hours' grids stay the same, and the memory of one hour's cells.
+class OdimHour {
+ public:
+  /// The map between the grids comes from `maps`, shared with other readers; from a store of
+  /// this reader's own without it.
+  explicit OdimHour(SharedGridMaps* maps = nullptr);
+
+  /// Reads and checks the RW hour in the ODIM_H5 file image `bytes` (`size` bytes); `end` is the
+  /// end of the hour that the file's name says, "YYYYMMDDhhmm". Raises EInOutError:
+  /// io_code::kReadPastEnd for a file cut short, kHdf5Damaged for one the library can't read (no
+  /// HDF5 signature, a damaged structure or chunk); kHdf5NotRw when it is not RW as this reader
+  /// adds it (Conventions not ODIM_H5, prodname not RW, quantity not ACRR, data not 2-D unsigned
+  /// 16-bit of ysize x xsize, gain and offset not whole 0.1 mm or nodata and undetect not whole
+  /// numbers of 0 to 65535, a value above 65535); kHdf5Grid for a grid that GridMap refuses or that
+  /// is missing; kHdf5OtherHour when the file's end date and time are not `end`. After a failure
+  /// there is no hour to add.
+  void Read(const unsigned char* bytes, size_t size, std::string_view end);
+
+  /// Read of everything that `in` gives (at most 64 MB: more fails with io_code::kHdf5NotRw);
+  /// raises also the code of a failed read.
+  void ReadFrom(ByteSource& in, std::string_view end);
+
+  /// The stored words of the hour that the last Read read, ysize x xsize from the northern row,
+  /// and then the nodata word; how they become 0.1 mm. Meaningful after a Read that succeeded.
+  const std::vector<uint16_t>& Words() const { return words_; }
+  const OdimScaling& Scaling() const { return scaling_; }
+
+  /// Adds the hour that Read read into Summe, one pass: every product cell adds the value of the
+  /// file's cell that contains its centre (GridMap). Nothing when the last Read failed.
+  void Add(SumGrid& Summe) const;
+
+ private:
+  std::unique_ptr<SharedGridMaps> own_maps_;
+  SharedGridMaps* maps_;
+  std::shared_ptr<const GridMap> map_;
+  OdimScaling scaling_;
+  uint32_t most_ = 0;  // at least the largest value of words_ in 0.1 mm
+  std::vector<uint16_t> words_;
+  bool ready_ = false;  // the last Read succeeded
+  std::vector<unsigned char> chunk_;  // the stored data, still compressed
+  std::vector<unsigned char> image_;  // the file that ReadFrom read
+};
+
+}  // namespace rwpm

@@ -1,0 +1,23 @@
+#include "streams/content.h"
+
+#include <cstring>
+
+namespace rwpm {
+
+namespace {
+
+bool StartsWith(const unsigned char* head, size_t size, size_t at, const char* magic, size_t n) {
+  return size >= at + n && std::memcmp(head + at, magic, n) == 0;
+}
+
+}  // namespace
+
+Content DetectContent(const unsigned char* head, size_t size) {
+  if (StartsWith(head, size, 0, "\x89HDF\r\n\x1a\n", 8)) return Content::kHdf5;
+  if (StartsWith(head, size, 0, "\x1f\x8b", 2)) return Content::kGzip;
+  if (StartsWith(head, size, 0, "BZh", 3)) return Content::kBzip2;
+  if (StartsWith(head, size, 257, "ustar", 5)) return Content::kTar;
+  return Content::kRw;
+}
+
+}  // namespace rwpm

@@ -1,0 +1,73 @@
+// Walking stretches of the period on worker threads ahead of the run's own thread, where the
+// hours' files are compressed or in HDF5 and their decompression, not the disk, takes the time.
+// What the run's thread then does with a stretch is what it would have done walking it itself:
+// the same lines in the same order, the same cells added, the same failure after the same line.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/sum_grid.h"
+#include "walk/walk_hours.h"
+#include "walk/walk_plan.h"
+
+namespace rwpm {
+
+class WalkAhead {
+ public:
+  /// Starts up to `workers` threads, which take the segments not on main in order, as long as
+  /// at most `most_ahead` (at least one) are taken and not yet replayed, each holding its sums.
+  /// No thread when none can be started: Replay then walks each segment itself.
+  WalkAhead(const std::string& Pfad, const std::vector<WalkDay>& days,
+            const std::vector<WalkSegment>& segments, int workers, size_t most_ahead,
+            SharedGridMaps& maps, SeenArchives& seen);
+  /// Stops the threads before their next hour and waits for them.
+  ~WalkAhead();
+  WalkAhead(const WalkAhead&) = delete;
+  WalkAhead& operator=(const WalkAhead&) = delete;
+
+  /// Segment i (not on main), once walked: its lines told to `lines`, its cells added into
+  /// Summe, then its failure raised. Segments are replayed in order. Without threads, or when
+  /// the thread ran out of memory, the segment is walked here, with `hours`.
+  void Replay(size_t i, HourLookup& hours, SumGrid& Summe, HourLines& lines);
+
+ private:
+  // What a thread made of a segment.
+  struct Walked {
+    std::unique_ptr<SumGrid> Summe;
+    std::vector<std::pair<bool, std::string>> lines;  // missing?, then the line or the path
+    std::exception_ptr failure;
+    bool done = false;
+  };
+  class Log;
+
+  void Work();
+  void WalkSegmentAhead(size_t i, HourLookup& hours, std::unique_ptr<SumGrid> Summe);
+
+  const std::string& Pfad_;
+  const std::vector<WalkDay>& days_;
+  const std::vector<WalkSegment>& segments_;
+  const size_t most_ahead_;
+  SharedGridMaps& maps_;
+  SeenArchives& seen_;
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Walked> walked_;  // by segment
+  size_t next_ = 0;             // the segment a thread takes next
+  size_t taken_ = 0;            // segments taken and not replayed
+  // Sums given back by Replay, for the next segments: memory that the threads take again rather
+  // than the allocator's, which keeps what a thread frees for that thread.
+  std::vector<std::unique_ptr<SumGrid>> spare_;
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace rwpm

@@ -1,0 +1,48 @@
+// The hours of the period, one after the other: each hour's RW file looked up in the archive,
+// its line told, and the file added into a sum grid.
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "core/sum_grid.h"
+#include "hours/hour_lookup.h"
+
+namespace rwpm {
+
+/// The texts of one day of the period that its files' names and folders are made of.
+struct WalkDay {
+  std::string s_Jahr;     // the year without leading zeros
+  std::string s_Monat;    // two digits
+  std::string name_year;  // the year in a file's name: its text from the 3rd character on
+  std::string DateiName_1;  // "raa01-rw_10000-" + name_year + month + day
+};
+
+/// The days of `AnzahlTage` (none when below 1) from the day value `datumZeitstart` on.
+std::vector<WalkDay> WalkDays(double datumZeitstart, int32_t AnzahlTage);
+
+/// The name of the file of hour `i_Stunde` of `day` at `minute` ("50", "45").
+std::string HourFileName(const WalkDay& day, int i_Stunde, const char* minute);
+
+/// What the walk tells of each hour: the line of the file that was read, or, for an hour without
+/// a file, the path of the minute-45 file in the month's folder.
+class HourLines {
+ public:
+  virtual ~HourLines() = default;
+  virtual void Found(const std::string& line) = 0;
+  virtual void Missing(const std::string& DateiName) = 0;
+};
+
+/// The hours from `first` up to `last` (exclusive) of `days`, counted from hour 0 of the first
+/// day, in order: each hour's file stamped at minute 50, or else the one at minute 45, as
+/// `hours` finds it under `Pfad`, told to `lines` and then added into Summe; an hour without
+/// either file is told as missing. Stops before the next hour when `stop` is set (false is
+/// returned then). The archives that the hours came from are read to their ends and checked
+/// before it returns (HourLookup::CloseArchives). Raises what HourLookup::Add and
+/// HourLookup::CloseArchives raise and what `lines` raises.
+bool WalkHours(const std::string& Pfad, const std::vector<WalkDay>& days, size_t first,
+               size_t last, HourLookup& hours, SumGrid& Summe, HourLines& lines,
+               const std::atomic<bool>* stop = nullptr);
+
+}  // namespace rwpm

@@ -1,0 +1,59 @@
+// The plan of a walk: the period cut into stretches that one thread walks as a whole, by where
+// each day's hours are kept, and what walking them ahead on threads holds in memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/sum_grid.h"
+#include "walk/walk_hours.h"
+
+namespace rwpm {
+
+/// More threads than this gain little and cost each its readers' memory.
+constexpr int kMostWorkers = 8;
+
+/// What walking ahead may hold beyond what a run holds on its own (9.5 MB: the program, its sums
+/// and its own readers), so that a run stays within 64 MB on any number of processors.
+constexpr size_t kAheadMemory = 53 * 1024 * 1024;
+
+/// The sums of a segment, an hour's or a month's: its 16-bit counters, as real sums of a segment
+/// never fold (SumGrid). Data whose cells sum to more than 3276.7 mm in a month make a month's
+/// sums fold, which takes another 3.2 MB a thread.
+constexpr size_t kSums = SumGrid::kCells * sizeof(uint16_t);
+
+/// A stretch of the period's hours that one thread walks as a whole.
+struct WalkSegment {
+  size_t first = 0, last = 0;  // hours, counted from hour 0 of the period's first day
+  bool on_main = false;        // walked by the run's own thread when its turn comes
+};
+
+/// The segments of a period, and what the threads walking them ahead hold besides their sums.
+struct WalkPlan {
+  std::vector<WalkSegment> segments;
+  size_t readers = 0;  // of the dearest store
+  size_t shared = 0;   // of all threads
+};
+
+/// The period `days` of the archive at Pfad cut into segments by where each day's first hour
+/// with a file is kept (ProbeStore): days of plain files, and days without any, stay on the
+/// run's thread, read in order as the disk gives them best; the days of a month's archive are one
+/// segment, as the archive is read once from its start; a daily archive is one; a day of
+/// compressed or HDF5 files is an hour to a segment.
+WalkPlan PlanSegments(const std::string& Pfad, const std::vector<WalkDay>& days);
+
+/// How many threads walk a plan ahead, and how many segments they may hold walked and not yet
+/// replayed (WalkAhead takes at least one).
+struct AheadFit {
+  int workers = 0;
+  size_t most_ahead = 0;
+};
+
+/// Of `workers` threads (more than one), as many as kAheadMemory allows beside what the plan's
+/// threads share, each with its readers and a segment's sums, and at most kMostWorkers; what is
+/// left holds the segments walked and not yet replayed.
+AheadFit FitAhead(const WalkPlan& plan, int workers);
+
+}  // namespace rwpm
