@@ -1,6 +1,7 @@
 #include "streams/bzip2_source.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string_view>
@@ -17,11 +18,44 @@ constexpr size_t kInputBytes = 256 * 1024;
 
 constexpr std::string_view kMagic = "BZh";
 
+// The decoder's block table (up to 3.6 MB) is the one allocation of this size.
+constexpr size_t kKeptBytes = 256 * 1024;
+
 }  // namespace
 
+// The block table is kept from one stream to the next: the C library hands blocks this large
+// back to the system when they are freed (platform/startup), so each new stream, that is each
+// hour, would otherwise fault its pages in afresh.
 struct Bzip2Source::State {
+  ~State() { std::free(kept); }
+
+  static void* Allocate(void* opaque, int n, int m) {
+    State& state = *static_cast<State*>(opaque);
+    const size_t want = static_cast<size_t>(n) * static_cast<size_t>(m);
+    if (want < kKeptBytes || state.kept_lent) return std::malloc(want);
+    if (state.kept_size < want) {
+      std::free(state.kept);
+      state.kept = std::malloc(want);
+      state.kept_size = state.kept != nullptr ? want : 0;
+    }
+    state.kept_lent = state.kept != nullptr;
+    return state.kept;
+  }
+
+  static void Release(void* opaque, void* block) {
+    State& state = *static_cast<State*>(opaque);
+    if (block != nullptr && block == state.kept) {
+      state.kept_lent = false;
+    } else {
+      std::free(block);
+    }
+  }
+
   bz_stream stream;
   bool open = false;
+  void* kept = nullptr;
+  size_t kept_size = 0;
+  bool kept_lent = false;
 };
 
 Bzip2Source::Bzip2Source()
@@ -37,6 +71,9 @@ int32_t Bzip2Source::Begin() {
   End();
   bz_stream& s = state_->stream;
   std::memset(&s, 0, sizeof s);
+  s.bzalloc = &State::Allocate;
+  s.bzfree = &State::Release;
+  s.opaque = state_.get();
   if (BZ2_bzDecompressInit(&s, 0, 0) != BZ_OK) return io_code::kOutOfMemory;
   state_->open = true;
   return 0;
