@@ -130,6 +130,19 @@ TEST(WalkAhead, DailyHdf5ArchivesThreadsChangeNothing) {
          a.Hdf5Day(python, 3, 2, 144, {}, -1, 20);
        },
        io_code::kHdf5OtherHour, "2050-dwd---bin.hdf5\r\nEnd"},
+      {"a daily archive whose stream is damaged after its last hour fails before the next day",
+       2,
+       [&python](Archive& a) {
+         a.Hdf5Day(python, 3, 1, 24);
+         a.Hdf5Day(python, 3, 2, 24);
+         // Behind the hours a member large enough that reading them never reaches the stream's
+         // end, whose length is then broken.
+         a.Change(a.Root() + "RW-hdf5-160301.tar.gz",
+                  "d=$(mktemp -d) && tar -xzf P -C $d && head -c 4000000 /dev/urandom >$d/zz && "
+                  "(cd $d && tar -cf - $(ls | sort)) | gzip -1 >P && rm -r $d && "
+                  "printf XXXX | dd of=P bs=1 seek=$(($(wc -c <P) - 4)) conv=notrunc 2>/dev/null");
+       },
+       io_code::kDataError, "2350-dwd---bin.hdf5\r\nEnd"},
       {"hours stored raw, 2.6 MB each, which threads read one at a time", 2,
        [&python](Archive& a) {
          a.Hdf5Day(python, 3, 1, 24, {5}, -1, -1, "layout=contiguous");

@@ -157,15 +157,17 @@ std::optional<FoundHour> HourLookup::FindInArchive(const std::string& path,
 
 void HourLookup::DropOtherDays(const std::vector<std::string>& day_archives) {
   // A walk asks for a day's hours together, the next day's after them: the daily archives of
-  // other days are done with, and their buffers (0.7 MB each) go to the next day's.
-  archives_.erase(std::remove_if(archives_.begin(), archives_.end(),
-                                 [&day_archives](const std::unique_ptr<MonthArchive>& a) {
-                                   const std::string& path = a->path();
-                                   return IsDayArchive(path) &&
-                                          std::find(day_archives.begin(), day_archives.end(),
-                                                    path) == day_archives.end();
-                                 }),
-                  archives_.end());
+  // other days are done with, and their buffers (0.7 MB each) go to the next day's. Like every
+  // archive let go, each is read to its end first, so that its hours count only once checked.
+  const auto other_day = [&day_archives](const std::unique_ptr<MonthArchive>& a) {
+    const std::string& path = a->path();
+    return IsDayArchive(path) &&
+           std::find(day_archives.begin(), day_archives.end(), path) == day_archives.end();
+  };
+  for (const auto& archive : archives_) {
+    if (other_day(archive)) archive->ReadToEnd();
+  }
+  archives_.erase(std::remove_if(archives_.begin(), archives_.end(), other_day), archives_.end());
 }
 
 std::optional<FoundHour> HourLookup::FindHdf5(const HourPlace& place, const std::string& name) {
