@@ -8,8 +8,7 @@
 #include "core/rw_file.h"
 #include "core/sum_grid.h"
 #include "hdf5/odim_hour.h"
-#include "streams/bzip2_source.h"
-#include "streams/gzip_source.h"
+#include "streams/content.h"
 
 namespace rwpm {
 
@@ -18,8 +17,7 @@ struct HourReaders {
   /// HDF5 hours map their grids with `maps` (shared), or with a map of their own.
   explicit HourReaders(SharedGridMaps* maps = nullptr) : hdf5(maps) {}
 
-  GzipSource gzip;
-  Bzip2Source bzip2;
+  Decompressors decompressors;
   RwFileBuffer buffer;
   OdimHour hdf5;
 };
