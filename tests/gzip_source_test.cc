@@ -32,28 +32,22 @@ std::vector<test::DecompressCase> Cases() {
   const std::string one = Gzip(kNoise);
   const std::string full = WithFullHeader(kText, 10, 20);
   const std::string small = Text(3000);
-  return {
-      {"one member", one, 0, kNoise},
+  const int32_t bad = io_code::kDataError;
+  std::vector<test::DecompressCase> cases = test::SharedCases(one, kNoise, Gzip(kText), kText);
+  cases.insert(cases.end(), {
       {"small members", WithFullHeader(small, 5, 5) + Gzip(small) + "after", 0, small + small},
       {"three members, one of them empty", one + Gzip(kText) + Gzip(""), 0, kNoise + kText},
-      {"bytes after the last member", one + "not gzip", 0, kNoise},
-      {"zeros after the last member", one + std::string(1000, '\0'), 0, kNoise},
       {"half a signature after the last member", one + "\x1f", 0, kNoise},
-      {"a signature and no member after the last", one + "\x1f\x8bjunk", io_code::kDataError, ""},
+      {"a signature and no member after the last", one + "\x1f\x8bjunk", bad, ""},
       {"every header field and its CRC", full, 0, kText},
       {"a header of 300 KiB", WithFullHeader(kText, 60000, 300000), 0, kText},
-      {"a damaged header CRC", Flipped(full, full.size() - Gzip(kText, true).size() - 1),
-       io_code::kDataError, ""},
-      {"a damaged CRC-32", Flipped(one, one.size() - 8), io_code::kDataError, ""},
-      {"a damaged length", Flipped(one, one.size() - 1, 7), io_code::kDataError, ""},
-      {"damaged data", Flipped(one, one.size() / 2, 3), io_code::kDataError, ""},
-      {"a damaged second member", one + Flipped(one, 5000), io_code::kDataError, ""},
-      {"nothing", "", io_code::kDataError, ""},
-      {"cut within the header", one.substr(0, 5), io_code::kDataError, ""},
-      {"cut within the data", one.substr(0, one.size() / 2), io_code::kDataError, ""},
-      {"cut within the trailer", one.substr(0, one.size() - 3), io_code::kDataError, ""},
-      {"the second member cut", one + one.substr(0, 300000), io_code::kDataError, ""},
-  };
+      {"a damaged header CRC", Flipped(full, full.size() - Gzip(kText, true).size() - 1), bad, ""},
+      {"a damaged CRC-32", Flipped(one, one.size() - 8), bad, ""},
+      {"a damaged length", Flipped(one, one.size() - 1, 7), bad, ""},
+      {"cut within the header", one.substr(0, 5), bad, ""},
+      {"cut within the trailer", one.substr(0, one.size() - 3), bad, ""},
+  });
+  return cases;
 }
 
 TEST(GzipSourceTest, ReadsMembersAndFailsDamage) {

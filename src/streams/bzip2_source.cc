@@ -21,7 +21,7 @@ constexpr size_t kKeptBytes = 256 * 1024;
 
 // The block table is kept from one stream to the next: the C library hands blocks this large
 // back to the system when they are freed (platform/startup), so each new stream, that is each
-// hour, would otherwise fault its pages in afresh.
+// hour, would otherwise fault its pages in afresh (bench/notes.md).
 struct Bzip2Source::State {
   ~State() { std::free(kept); }
 

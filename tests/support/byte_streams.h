@@ -146,6 +146,25 @@ struct DecompressCase {
   std::string unpacked;  // with code 0: what it gives
 };
 
+/// The cases that every codec shares: `first` and `second` are streams of one member each, of
+/// `first_raw` and `second_raw`; the first larger than the source's input buffer (256 KiB).
+inline std::vector<DecompressCase> SharedCases(const std::string& first, const std::string& first_raw,
+                                               const std::string& second,
+                                               const std::string& second_raw) {
+  const int32_t bad = io_code::kDataError;
+  return {
+      {"one member", first, 0, first_raw},
+      {"two members", first + second, 0, first_raw + second_raw},
+      {"bytes after the last member", first + "not compressed", 0, first_raw},
+      {"zeros after the last member", first + std::string(1000, '\0'), 0, first_raw},
+      {"damaged data", Flipped(first, first.size() / 2, 3), bad, ""},
+      {"a damaged second member", first + Flipped(second, second.size() / 2), bad, ""},
+      {"nothing", "", bad, ""},
+      {"cut within the data", first.substr(0, first.size() / 2), bad, ""},
+      {"the second member cut", first + second.substr(0, second.size() / 2), bad, ""},
+  };
+}
+
 /// Reads every case with the one `source` (as a run's thread keeps it from hour to hour), in reads
 /// small and large, so that members end within a read and reads end within members; a small case
 /// also a byte at a time, every step with the least room.
