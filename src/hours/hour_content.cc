@@ -33,8 +33,7 @@ void AddHourContent(ByteSource& in, HourReaders& readers, SumGrid& Summe, std::s
       AddCompressedRwFile(readers.bzip2, Summe, readers.buffer);
       break;
     case Content::kHdf5:
-      readers.hdf5.ReadFrom(peeked, end);
-      readers.hdf5.Add(Summe);
+      readers.hdf5.AddFrom(peeked, end, Summe);
       break;
     case Content::kTar:  // an hour's name never holds an archive: its bytes are taken as they are
     case Content::kRw:

@@ -26,7 +26,7 @@ struct HourReaders {
 
 /// Adds the RW file that `in` holds, plain or compressed once with gzip or bzip2, or the RW hour in
 /// ODIM_H5 (told by its first bytes), into Summe. `end` is the end of the hour that the name says,
-/// YYYYMMDDhhmm, which an HDF5 hour must state. Raises what AddRwFile and OdimHour::ReadFrom
+/// YYYYMMDDhhmm, which an HDF5 hour must state. Raises what AddRwFile and OdimHour::AddFrom
 /// raise, io_code::kDataError for damaged compressed data.
 void AddHourContent(ByteSource& in, HourReaders& readers, SumGrid& Summe,
                     std::string_view end = {});

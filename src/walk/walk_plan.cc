@@ -15,8 +15,8 @@ constexpr size_t kRadklimBuffer = 352 * kKiB;
 
 // What a thread keeps of the readers of a store from hour to hour, as measured with the real
 // files: the RW buffer (1.6 MB; 1.9 MB for the climatology's hours, of its larger grid), the
-// decompressors' buffers and states, an HDF5 hour's words (2.6 MB) and the library's own memory
-// for a file.
+// decompressors' buffers and states, an HDF5 hour's file and its band of inflated rows, and the
+// library's own memory for a file.
 size_t ReadersMemory(HourProbe probe) {
   const size_t radklim = probe.radklim ? kRadklimBuffer : 0;
   switch (probe.store) {
@@ -27,9 +27,9 @@ size_t ReadersMemory(HourProbe probe) {
     case HourStore::kMonthArchive:
       return 1792 * kKiB + radklim;
     case HourStore::kHdf5File:
-      return 4352 * kKiB;
+      return 1792 * kKiB;
     case HourStore::kDayArchive:
-      return 4864 * kKiB;
+      return 2304 * kKiB;
     case HourStore::kNone:
     case HourStore::kPlainFile:
       break;
