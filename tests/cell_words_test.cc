@@ -102,8 +102,8 @@ TEST_P(EveryLoop, GridsAddThroughTheirOffset) {
 
 INSTANTIATE_TEST_SUITE_P(CellWordsLoops, EveryLoop,
                          ::testing::Values(CellWordsLoop::kBaseline, CellWordsLoop::kAvx2),
-                         [](const ::testing::TestParamInfo<CellWordsLoop>& info) {
-                           return info.param == CellWordsLoop::kAvx2 ? "Avx2" : "Baseline";
+                         [](const ::testing::TestParamInfo<CellWordsLoop>& loop) {
+                           return loop.param == CellWordsLoop::kAvx2 ? "Avx2" : "Baseline";
                          });
 
 TEST(AddCellWords, FlagWords) {
@@ -134,7 +134,9 @@ TEST(AddCellWords, RowsFollowInFileOrder) {
     int x, y;
     uint16_t word;
   } cells[] = {{1, 1, 1}, {900, 1, 2}, {1, 2, 3}, {17, 450, 4}, {900, 900, 5}};
-  for (const auto& c : cells) words[static_cast<size_t>(c.y - 1) * 900 + (c.x - 1)] = c.word;
+  for (const auto& c : cells) {
+    words[static_cast<size_t>(c.y - 1) * 900 + static_cast<size_t>(c.x - 1)] = c.word;
+  }
   const std::string data = test::MakeRwFile("", words);
   auto Summe = std::make_unique<SumGrid>();
   AddCellWords(reinterpret_cast<const unsigned char*>(data.data()), SumGrid::kCells, *Summe);

@@ -847,7 +847,7 @@ test::ProgramOptions OneProcessor() {
   CPU_ZERO(&cpus);
   int first = 0;
   if (sched_getaffinity(0, sizeof cpus, &cpus) == 0) {
-    while (first < CPU_SETSIZE - 1 && !CPU_ISSET(first, &cpus)) ++first;
+    while (first < CPU_SETSIZE - 1 && !CPU_ISSET(static_cast<size_t>(first), &cpus)) ++first;
   }
   test::ProgramOptions options;
   options.wrapper = {"/usr/bin/taskset", "-c", std::to_string(first)};
@@ -1007,9 +1007,10 @@ TEST(KilledCommit, ALiveRunsTemporaryFilesStay) {
   Names seen_stopped, seen_after;
   bool committing = false;
   int renames = 0;
-  const auto t = test::RunProgramTraced(s.Input(), [&](Tracee& t) {
-    committing = committing || FlushesResult(s, t);
-    if (!committing || (t.number != SYS_renameat2 && t.number != SYS_renameat) || ++renames < 2) {
+  const auto t = test::RunProgramTraced(s.Input(), [&](Tracee& tracee) {
+    committing = committing || FlushesResult(s, tracee);
+    if (!committing || (tracee.number != SYS_renameat2 && tracee.number != SYS_renameat) ||
+        ++renames < 2) {
       return TraceAction::kContinue;
     }
     seen_stopped = ListDirectory(s.out_dir);

@@ -23,7 +23,9 @@ TEST(RealDayForms, EveryFormGivesThePlainTreesResult) {
   // The plain files in a folder of their own (S), packed by each case into the archive root (R).
   const std::string S = dir.path() + "plain/";
   const test::RealDay& day = test::TheRealDay();
-  for (int hour = 0; hour < 24; ++hour) test::WriteFile(S + RealDayName(hour), day.files[hour]);
+  for (int hour = 0; hour < 24; ++hour) {
+    test::WriteFile(S + RealDayName(hour), day.files[static_cast<size_t>(hour)]);
+  }
   // For the flat folder: minutes 00 to 40 hold another hour's file, so that one of them taken
   // for minute 50 would show in the result.
   test::WriteFile(dir.path() + "other", day.files[7]);

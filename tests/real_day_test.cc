@@ -22,7 +22,8 @@ TEST(RealDay, ResultIsTheSumOfTheDaysGrids) {
   const test::RealDay& day = test::TheRealDay();
   const std::vector<int64_t>& sum = day.sum;
   for (int hour = 0; hour < 24; ++hour) {
-    WriteFile(dir.path() + "rw/2022/10/" + test::RealDayName(hour), day.files[hour]);
+    WriteFile(dir.path() + "rw/2022/10/" + test::RealDayName(hour),
+              day.files[static_cast<size_t>(hour)]);
   }
 
   const std::string out_dir = dir.path() + "out/";
