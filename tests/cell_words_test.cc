@@ -8,6 +8,7 @@
 
 #include "core/header_grid.h"
 #include "core/radar_unit_1.h"
+#include "support/grid_diff.h"
 #include "support/rw_files.h"
 #include "support/sum_totals.h"
 
@@ -95,7 +96,7 @@ TEST_P(EveryLoop, GridsAddThroughTheirOffset) {
       auto Summe = std::make_unique<SumGrid>();
       AddGridWordsWith(GetParam(), grid, reinterpret_cast<const unsigned char*>(data.data()),
                        count, *Summe);
-      ASSERT_TRUE(test::AllTotals(*Summe) == expected);
+      ASSERT_TRUE(test::SameTotals(expected, test::AllTotals(*Summe)));
     }
   }
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "support/grid_diff.h"
 #include "support/program.h"
 #include "support/real_day.h"
 #include "support/shell.h"
@@ -75,7 +76,8 @@ TEST(RealDayForms, EveryFormGivesThePlainTreesResult) {
     ASSERT_GE(r.out.size(), lines.size()) << r.out;
     EXPECT_EQ(r.out.substr(r.out.size() - lines.size()), lines);
     EXPECT_EQ(r.exit_status, 0);
-    EXPECT_TRUE(test::ReadFile(out + "Mittel_20221018_20221019.asc") == test::RealDayResult());
+    EXPECT_TRUE(test::SameResult(test::RealDayResult(),
+                                 test::ReadFile(out + "Mittel_20221018_20221019.asc")));
   }
 }
 
