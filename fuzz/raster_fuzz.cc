@@ -21,7 +21,7 @@
 
 #include "core/failure.h"
 #include "core/sum_grid.h"
-#include "fuzz_console.h"
+#include "mismatch.h"
 #include "raster_writer.h"
 
 namespace {

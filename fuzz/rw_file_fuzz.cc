@@ -28,7 +28,7 @@
 #include "core/failure.h"
 #include "core/radar_unit_1.h"
 #include "core/sum_grid.h"
-#include "fuzz_console.h"
+#include "mismatch.h"
 #include "hours/hour_content.h"
 #include "streams/content.h"
 
