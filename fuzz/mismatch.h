@@ -13,9 +13,11 @@ constexpr int32_t kBrokenPipe = 109;    // the I/O code of EPIPE
 constexpr int32_t kDeviceError = 1117;  // the I/O code of EIO
 
 /// Ends the fuzz run with the two sides shown.
-[[noreturn]] inline void Mismatch(const char* what, std::string_view expected, std::string_view got) {
+[[noreturn]] inline void Mismatch(const char* what, std::string_view expected,
+                                  std::string_view got) {
   fprintf(stderr, "MISMATCH %s\nexpected: [%.*s]\ngot:      [%.*s]\n", what,
-          static_cast<int>(expected.size()), expected.data(), static_cast<int>(got.size()), got.data());
+          static_cast<int>(expected.size()), expected.data(), static_cast<int>(got.size()),
+          got.data());
   std::abort();
 }
 

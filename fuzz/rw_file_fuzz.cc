@@ -28,8 +28,8 @@
 #include "core/failure.h"
 #include "core/radar_unit_1.h"
 #include "core/sum_grid.h"
-#include "mismatch.h"
 #include "hours/hour_content.h"
+#include "mismatch.h"
 #include "streams/content.h"
 
 namespace {
