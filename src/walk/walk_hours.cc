@@ -29,31 +29,29 @@ std::string HourFileName(const WalkDay& day, int i_Stunde, const char* minute) {
 namespace {
 
 // Tells the line of the hour's file and adds it, if there is one; false when there is none.
-bool AddIfFound(const HourPlace& place, const std::string& name, HourLookup& hours,
-                SumGrid& Summe, HourLines& lines) {
-  const std::optional<FoundHour> found = hours.Find(place, name);
+bool AddIfFound(const HourWalk& walk, const HourPlace& place, const std::string& name,
+                SumGrid& Summe) {
+  const std::optional<FoundHour> found = walk.hours.Find(place, name);
   if (!found) return false;
-  lines.Found(found->line);
-  hours.Add(*found, Summe);
+  walk.lines.Found(found->line);
+  walk.hours.Add(*found, Summe);
   return true;
 }
 
 }  // namespace
 
-bool WalkHours(const std::string& Pfad, const std::vector<WalkDay>& days, size_t first,
-               size_t last, HourLookup& hours, SumGrid& Summe, HourLines& lines,
-               const std::atomic<bool>* stop) {
-  for (size_t hour = first; hour < last; ++hour) {
-    if (stop != nullptr && stop->load(std::memory_order_relaxed)) return false;
-    const WalkDay& day = days[hour / 24];
+bool WalkHours(const HourWalk& walk, HourStretch stretch, SumGrid& Summe) {
+  for (size_t hour = stretch.first; hour < stretch.last; ++hour) {
+    if (walk.stop != nullptr && walk.stop->load(std::memory_order_relaxed)) return false;
+    const WalkDay& day = walk.days[hour / 24];
     const int i_Stunde = static_cast<int>(hour % 24);
-    const HourPlace place{Pfad, day.s_Jahr, day.s_Monat};
-    if (AddIfFound(place, HourFileName(day, i_Stunde, "50"), hours, Summe, lines)) continue;
+    const HourPlace place{walk.Pfad, day.s_Jahr, day.s_Monat};
+    if (AddIfFound(walk, place, HourFileName(day, i_Stunde, "50"), Summe)) continue;
     const std::string name_45 = HourFileName(day, i_Stunde, "45");
-    if (AddIfFound(place, name_45, hours, Summe, lines)) continue;
-    lines.Missing(MonthFolder(place) + name_45);
+    if (AddIfFound(walk, place, name_45, Summe)) continue;
+    walk.lines.Missing(MonthFolder(place) + name_45);
   }
-  hours.CloseArchives();
+  walk.hours.CloseArchives();
   return true;
 }
 
