@@ -8,6 +8,7 @@
 #include <set>
 
 #include "core/failure.h"
+#include "support/grid_diff.h"
 #include "support/python_model.h"
 #include "support/rw_files.h"
 #include "support/sum_totals.h"
@@ -75,7 +76,7 @@ class OdimHourTest : public ::testing::Test {
     }
     EXPECT_EQ(streamed_code, code) << what;
     if (code == 0 && streamed_code == 0) {
-      EXPECT_TRUE(test::AllTotals(*streamed) == test::AllTotals(*read)) << what;
+      EXPECT_TRUE(test::SameTotals(test::AllTotals(*read), test::AllTotals(*streamed))) << what;
     }
     return code;
   }
