@@ -22,9 +22,6 @@ struct WalkDay {
 /// The days of `AnzahlTage` (none when below 1) from the day value `datumZeitstart` on.
 std::vector<WalkDay> WalkDays(double datumZeitstart, int32_t AnzahlTage);
 
-/// The name of the file of hour `i_Stunde` of `day` at `minute` ("50", "45").
-std::string HourFileName(const WalkDay& day, int i_Stunde, const char* minute);
-
 /// What the walk tells of each hour: the line of the file that was read, or, for an hour without
 /// a file, the path of the minute-45 file in the month's folder.
 class HourLines {
@@ -35,9 +32,8 @@ class HourLines {
 };
 
 /// The hours from `first` up to `last` (exclusive) of `days`, counted from hour 0 of the first
-/// day, in order: each hour's file stamped at minute 50, or else the one at minute 45, as
-/// `hours` finds it under `Pfad`, told to `lines` and then added into Summe; an hour without
-/// either file is told as missing. Stops before the next hour when `stop` is set (false is
+/// day, in order: each hour's file as `hours` finds it under `Pfad` (HourLookup::Find), told to
+/// `lines` and then added into Summe; an hour without a file is told as missing. Stops before the next hour when `stop` is set (false is
 /// returned then). The archives that the hours came from are read to their ends and checked
 /// before it returns (HourLookup::CloseArchives). Raises what HourLookup::Add and
 /// HourLookup::CloseArchives raise and what `lines` raises.
