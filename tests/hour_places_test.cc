@@ -110,9 +110,9 @@ TEST(HourPlaces, TheFirstPlaceThatHoldsTheHourCounts) {
   const struct {
     const char* what;
     std::vector<Placed> placed;
-    std::string line;      // of the file that counts
-    size_t winner;         // its index in `placed`
-    HourStore store;       // as ProbeStore tells it
+    std::string line;  // of the file that counts
+    size_t winner;     // its index in `placed`
+    HourStore store;   // as ProbeStore tells it
     bool radklim = false;
   } cases[] = {
       {"plain before .gz and the archive",
@@ -135,8 +135,9 @@ TEST(HourPlaces, TheFirstPlaceThatHoldsTheHourCounts) {
       {"an archive without the hour: the flat folder",
        {{y + "RW201606.tar", {Name("40")}}, {"/r/" + n50}}, "/r/" + n50, 1,
        HourStore::kMonthArchive},
-      {"a directory by the hour's name is no file", {{m + n50, {}, "", true}, {"/r/" + n50 + ".gz"}},
-       "/r/" + n50 + ".gz", 1, HourStore::kGzipFile},
+      {"a directory by the hour's name is no file",
+       {{m + n50, {}, "", true}, {"/r/" + n50 + ".gz"}}, "/r/" + n50 + ".gz", 1,
+       HourStore::kGzipFile},
       {"the product's flat folder before the climatology", {{m + k50}, {"/r/" + n50 + ".bz2"}},
        "/r/" + n50 + ".bz2", 1, HourStore::kBzip2File},
       {"the climatology's month archive",
@@ -147,7 +148,8 @@ TEST(HourPlaces, TheFirstPlaceThatHoldsTheHourCounts) {
       {"HDF5 in the month's folder before Pfad", {{"/r/" + n50 + ".hdf5"}, {m + n50 + ".hdf5"}},
        m + n50 + ".hdf5", 1, HourStore::kHdf5File},
       {"the daily archive in the month's folder before Pfad's",
-       {{"/r/RW-hdf5-160601.tar.gz", {n50 + ".hdf5"}}, {m + "RW-hdf5-160601.tar.gz", {n50 + ".hdf5"}}},
+       {{"/r/RW-hdf5-160601.tar.gz", {n50 + ".hdf5"}},
+        {m + "RW-hdf5-160601.tar.gz", {n50 + ".hdf5"}}},
        "/vsitar/" + m + "RW-hdf5-160601.tar.gz/" + n50 + ".hdf5", 1, HourStore::kDayArchive},
       {"minute 50 in the last place before minute 45 in the first",
        {{m + n45}, {"/r/RW-hdf5-160601.tar.gz", {n50 + ".hdf5"}}},

@@ -92,7 +92,7 @@ class HourPlaces {
   HourPlace place_;
   int i_Stunde_;
   size_t minute_ = 0;
-  size_t form_ = 0;  // the next form of the minute's
+  size_t form_ = 0;                  // the next form of the minute's
   std::string name_, radklim_name_;  // of the minute's file
   PlaceOfHour current_;
 };

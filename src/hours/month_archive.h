@@ -27,9 +27,9 @@ class MonthArchive {
   /// Stops at the first file of the archive, in its order, whose name is one of `names`, and gives
   /// its line (ArchiveLine: of a file of the archive, or of one within a daily archive in it).
   /// Nothing when the archive holds none of them (it is then read to its end once, and its names
-  /// are known from then on). Raises what ArchiveLeaves raises, and io_code::kFileCorrupt for a changed archive: one that is not the
-  /// file `seen` knows by its name (another put there, or this one written since), or that lacks a
-  /// file passed before on reading it again.
+  /// are known from then on). Raises what ArchiveLeaves raises, and io_code::kFileCorrupt for a
+  /// changed archive: one that is not the file `seen` knows by its name (another put there, or
+  /// this one written since), or that lacks a file passed before on reading it again.
   std::optional<std::string> Find(const std::vector<std::string>& names);
 
   /// Adds the file that Find stopped at into Summe, as the hour that ends at `end`
