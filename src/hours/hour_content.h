@@ -8,6 +8,7 @@
 #include "core/rw_file.h"
 #include "core/sum_grid.h"
 #include "hdf5/odim_hour.h"
+#include "platform/file_system.h"
 #include "streams/bzip2_source.h"
 #include "streams/gzip_source.h"
 
@@ -31,9 +32,9 @@ struct HourReaders {
 void AddHourContent(ByteSource& in, HourReaders& readers, SumGrid& Summe,
                     std::string_view end = {});
 
-/// AddHourContent for the file at `path`; raises also the codes of its open and close, the code
-/// of an invalid name when the path holds a NUL byte.
+/// AddHourContent for the file at `path` of `files`; raises also the codes of its open and close
+/// (FileSystem::Open), the code of an invalid name when the path holds a NUL byte.
 void AddHourFile(const std::string& path, HourReaders& readers, SumGrid& Summe,
-                 std::string_view end = {});
+                 std::string_view end = {}, const FileSystem& files = DiskFiles());
 
 }  // namespace rwpm

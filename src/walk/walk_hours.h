@@ -22,9 +22,6 @@ struct WalkDay {
 /// The days of `AnzahlTage` (none when below 1) from the day value `datumZeitstart` on.
 std::vector<WalkDay> WalkDays(double datumZeitstart, int32_t AnzahlTage);
 
-/// The name of the file of hour `i_Stunde` of `day` at `minute` ("50", "45").
-std::string HourFileName(const WalkDay& day, int i_Stunde, const char* minute);
-
 /// What the walk tells of each hour: the line of the file that was read, or, for an hour without
 /// a file, the path of the minute-45 file in the month's folder.
 class HourLines {
@@ -51,12 +48,12 @@ struct HourStretch {
   size_t first, last;
 };
 
-/// The hours of `stretch`, in order: each hour's file stamped at minute 50, or else the one at
-/// minute 45, as `walk.hours` finds it under `walk.Pfad`, told to `walk.lines` and then added
-/// into Summe; an hour without either file is told as missing. Stops before the next hour when
-/// `walk.stop` is set (false is returned then). The archives that the hours came from are read
-/// to their ends and checked before it returns (HourLookup::CloseArchives). Raises what
-/// HourLookup::Add and HourLookup::CloseArchives raise and what `walk.lines` raises.
+/// The hours of `stretch`, in order: each hour's file as `walk.hours` finds it under `walk.Pfad`
+/// (HourLookup::Find), told to `walk.lines` and then added into Summe; an hour without a file is
+/// told as missing. Stops before the next hour when `walk.stop` is set (false is returned then).
+/// The archives that the hours came from are read to their ends and checked before it returns
+/// (HourLookup::CloseArchives). Raises what HourLookup::Add and HourLookup::CloseArchives raise
+/// and what `walk.lines` raises.
 bool WalkHours(const HourWalk& walk, HourStretch stretch, SumGrid& Summe);
 
 }  // namespace rwpm
