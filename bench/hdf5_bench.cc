@@ -1,7 +1,9 @@
 // One HDF5 hour (the real sample, held in memory), warm:
-//   OdimHourReadAndAdd: what a run does per hour: open the image, check it, inflate the chunk,
-//                       add the 810,000 product cells through the map (made once, before).
-//   OdimHourRead:       the same without the adding.
+//   OdimHourReadAndAdd: what a run does per hour: open the image, check it, inflate the chunk
+//                       band by band and add the 810,000 product cells as they come (the map
+//                       made once, before).
+//   OdimHourReadThenAdd: the same through the hour's words: Read, then Add through the map.
+//   OdimHourRead:       Read alone.
 //   Inflate:            the chunk's 2.6 MB alone, by the library's own filter (zlib, H5Dread)
 //                       and by H5Dread_chunk with ISA-L, which the reader uses.
 //   GridMapMake:        the map of the product grid onto the sample's grid, made once per run.
@@ -43,6 +45,17 @@ void OdimHourReadAndAdd(benchmark::State& state) {
   const std::vector<unsigned char> image = Sample();
   OdimHour hour;
   auto Summe = std::make_unique<SumGrid>();
+  for (auto _ : state) hour.ReadAndAdd(image.data(), image.size(), kSampleEnd, *Summe);
+  uint64_t row[SumGrid::kColumns];
+  Summe->RowTotals(450, row);
+  benchmark::DoNotOptimize(row[0]);
+}
+BENCHMARK(OdimHourReadAndAdd)->Unit(benchmark::kMillisecond);
+
+void OdimHourReadThenAdd(benchmark::State& state) {
+  const std::vector<unsigned char> image = Sample();
+  OdimHour hour;
+  auto Summe = std::make_unique<SumGrid>();
   for (auto _ : state) {
     hour.Read(image.data(), image.size(), kSampleEnd);
     hour.Add(*Summe);
@@ -51,7 +64,7 @@ void OdimHourReadAndAdd(benchmark::State& state) {
   Summe->RowTotals(450, row);
   benchmark::DoNotOptimize(row[0]);
 }
-BENCHMARK(OdimHourReadAndAdd)->Unit(benchmark::kMillisecond);
+BENCHMARK(OdimHourReadThenAdd)->Unit(benchmark::kMillisecond);
 
 void OdimHourRead(benchmark::State& state) {
   const std::vector<unsigned char> image = Sample();

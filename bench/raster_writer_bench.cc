@@ -12,9 +12,9 @@
 #include "core/calendar.h"
 #include "core/run_data.h"
 #include "core/sum_grid.h"
-#include "null_console_io.h"
 #include "raster_writer.h"
 #include "session/console.h"
+#include "support/fake_console.h"
 
 namespace rwpm {
 namespace {
@@ -59,7 +59,7 @@ void WriteResultFile(benchmark::State& state) {
   run->datumZeitstart = EncodeDate(2022, 10, 18);
   run->datumZeitende = run->datumZeitstart + 1;
   run->ZielPfad = MakeDirectory();
-  NullConsoleIo io;
+  test::FakeConsoleIo io("");
   Console con(io, ConsoleEncoding::Utf8());
   for (auto _ : state) WriteResult(*run, con);
   const std::string name = run->ZielPfad + "Mittel_20221018_20221019";

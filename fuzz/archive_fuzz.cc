@@ -28,9 +28,10 @@
 #include "core/radar_unit_1.h"
 #include "core/run_data.h"
 #include "core/sum_grid.h"
-#include "fuzz_console.h"
 #include "hours/hour_lookup.h"
+#include "mismatch.h"
 #include "streams/content.h"
+#include "support/fake_console.h"
 #include "walk/walk.h"
 
 namespace {
@@ -121,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   run->datumZeitstart = EncodeDate(2016, 6, 1);
   run->AnzahlTage = 1;
   run->Pfad = root;
-  FuzzConsoleIo io("", 1, 0, 0);
+  test::FakeConsoleIo io("");
   Console con(io, ConsoleEncoding::Utf8());
   int32_t code = 0;
   try {

@@ -15,10 +15,11 @@
 #include "core/failure.h"
 #include "core/run_data.h"
 #include "dialogue.h"
-#include "fuzz_console.h"
+#include "mismatch.h"
 #include "platform/regional.h"
 #include "reference.h"
 #include "session/console.h"
+#include "support/fake_console.h"
 
 namespace {
 
@@ -118,7 +119,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   run->AnzahlTage = -1;
   run->Pfad = run->ZielPfad = "unset";
 
-  FuzzConsoleIo io(input, chunk, failing_write, read_error);
+  test::FakeConsoleIo io(std::string(input), chunk);
+  io.read_error = read_error;
+  if (failing_write != 0) {
+    io.write_error = kBrokenPipe;  // as on a closed pipe
+    io.failing_write = failing_write;
+  }
   Console con(io, ConsoleEncoding::Utf8());
   int status = 0;
   try {

@@ -11,9 +11,10 @@
 
 #include "core/failure.h"
 #include "core/number.h"
-#include "fuzz_console.h"
+#include "mismatch.h"
 #include "reference.h"
 #include "session/console.h"
+#include "support/fake_console.h"
 
 namespace {
 
@@ -54,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     begin = end + 1;
   }
 
-  FuzzConsoleIo io(input, chunk, 0, read_error);
+  test::FakeConsoleIo io(std::string(input), chunk);
+  io.read_error = read_error;
   Console con(io, ConsoleEncoding::Utf8());
   ReferenceInput reference(input, read_error);
   // Every statement until the input has ended, and one more to see the end hold.

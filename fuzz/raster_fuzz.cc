@@ -21,7 +21,7 @@
 
 #include "core/failure.h"
 #include "core/sum_grid.h"
-#include "fuzz_console.h"
+#include "mismatch.h"
 #include "raster_writer.h"
 
 namespace {
@@ -54,7 +54,8 @@ __attribute__((no_sanitize("address"))) __attribute__((no_sanitize("coverage")))
   size_t pos = header;
   for (int y = SumGrid::kRows; y >= 1 && pos < limit; --y) {
     for (int x = 1; x <= SumGrid::kColumns; ++x) {
-      const uint64_t total = totals[static_cast<size_t>(y - 1) * SumGrid::kColumns + (x - 1)];
+      const uint64_t total =
+          totals[static_cast<size_t>(y - 1) * SumGrid::kColumns + static_cast<size_t>(x - 1)];
       // No division for the zeros that most of a grid is: it would take a third of the time.
       const uint64_t value = days > 0 && total != 0 ? total / static_cast<uint64_t>(days) : 0;
       // The digits from the last one back, then the space.
@@ -101,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   };
   std::vector<Cell> cells;
   for (size_t at = 5; at + 12 <= size; at += 12) {
-    const size_t cell = data[at] | data[at + 1] << 8 | data[at + 2] << 16;
+    const auto cell = static_cast<size_t>(data[at] | data[at + 1] << 8 | data[at + 2] << 16);
     constexpr size_t kNorthernRows = static_cast<size_t>(SumGrid::kRows - kFirstRows) * SumGrid::kColumns;
     const size_t index = whole_text ? cell % SumGrid::kCells
                                     : kNorthernRows + cell % (kFirstRows * SumGrid::kColumns);

@@ -28,8 +28,8 @@
 #include "core/failure.h"
 #include "core/radar_unit_1.h"
 #include "core/sum_grid.h"
-#include "fuzz_console.h"
 #include "hours/hour_content.h"
+#include "mismatch.h"
 #include "streams/content.h"
 
 namespace {
@@ -139,7 +139,7 @@ RWPM_NO_COVERAGE Difference FirstDifference(const SumGrid& Summe, const std::vec
       if (word_column >= 0 && word_column < SumGrid::kColumns && i < words) {
         const auto r1 = static_cast<uint8_t>(file[begin + 2 * i]);
         const auto r2 = static_cast<uint8_t>(file[begin + 2 * i + 1]);
-        expected = word_value[r1 | r2 << 8] * times;
+        expected = word_value[static_cast<size_t>(r1 | r2 << 8)] * times;
       }
       const size_t cell = static_cast<size_t>(y - 1) * SumGrid::kColumns + x;
       if (totals[x] != expected) return {cell, expected, totals[x]};
@@ -207,8 +207,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (calls != expected_calls) {
     Mismatch("calls", std::to_string(expected_calls), std::to_string(calls));
   }
-  const Difference d = FirstDifference(*Summe, CheckedRows(data[0] & 4, words, grid), file,
-                                       header + 1, words, grid, complete ? repeats : 1, *kWordValue);
+  const Difference d =
+      FirstDifference(*Summe, CheckedRows(data[0] & 4, words, grid), file, header + 1, words, grid,
+                      static_cast<uint64_t>(complete ? repeats : 1), *kWordValue);
   if (d.cell != SumGrid::kCells) {
     Mismatch(("cell " + std::to_string(d.cell)).c_str(), std::to_string(d.expected),
              std::to_string(d.got));

@@ -8,6 +8,7 @@
 
 #include "core/header_grid.h"
 #include "core/radar_unit_1.h"
+#include "support/grid_diff.h"
 #include "support/rw_files.h"
 #include "support/sum_totals.h"
 
@@ -95,15 +96,15 @@ TEST_P(EveryLoop, GridsAddThroughTheirOffset) {
       auto Summe = std::make_unique<SumGrid>();
       AddGridWordsWith(GetParam(), grid, reinterpret_cast<const unsigned char*>(data.data()),
                        count, *Summe);
-      ASSERT_TRUE(test::AllTotals(*Summe) == expected);
+      ASSERT_TRUE(test::SameTotals(expected, test::AllTotals(*Summe)));
     }
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(CellWordsLoops, EveryLoop,
                          ::testing::Values(CellWordsLoop::kBaseline, CellWordsLoop::kAvx2),
-                         [](const ::testing::TestParamInfo<CellWordsLoop>& info) {
-                           return info.param == CellWordsLoop::kAvx2 ? "Avx2" : "Baseline";
+                         [](const ::testing::TestParamInfo<CellWordsLoop>& loop) {
+                           return loop.param == CellWordsLoop::kAvx2 ? "Avx2" : "Baseline";
                          });
 
 TEST(AddCellWords, FlagWords) {
@@ -134,7 +135,9 @@ TEST(AddCellWords, RowsFollowInFileOrder) {
     int x, y;
     uint16_t word;
   } cells[] = {{1, 1, 1}, {900, 1, 2}, {1, 2, 3}, {17, 450, 4}, {900, 900, 5}};
-  for (const auto& c : cells) words[static_cast<size_t>(c.y - 1) * 900 + (c.x - 1)] = c.word;
+  for (const auto& c : cells) {
+    words[static_cast<size_t>(c.y - 1) * 900 + static_cast<size_t>(c.x - 1)] = c.word;
+  }
   const std::string data = test::MakeRwFile("", words);
   auto Summe = std::make_unique<SumGrid>();
   AddCellWords(reinterpret_cast<const unsigned char*>(data.data()), SumGrid::kCells, *Summe);

@@ -14,6 +14,7 @@
 #include "core/failure.h"
 #include "streams/memory_source.h"
 #include "support/byte_streams.h"
+#include "support/grid_diff.h"
 #include "support/rw_files.h"
 #include "support/sum_totals.h"
 
@@ -60,7 +61,7 @@ class CompressedHourTest : public testing::Test {
       return;
     }
     EXPECT_EQ(code, 0);
-    EXPECT_TRUE(totals == truth) << "a grid other than the true hour's";
+    EXPECT_TRUE(test::SameTotals(truth, totals)) << "a grid other than the true hour's";
   }
 
   HourReaders readers;  // one for every case, as a run's thread keeps them from hour to hour
@@ -147,7 +148,7 @@ TEST_F(CompressedHourTest, ValidFormsRead) {
     SCOPED_TRACE(what);
     std::vector<uint64_t> totals;
     ASSERT_EQ(Add(bytes, totals), 0);
-    EXPECT_TRUE(totals == truth);
+    EXPECT_TRUE(test::SameTotals(truth, totals));
   }
   // The member that starts in the last byte is read, and checked.
   std::vector<uint64_t> totals;

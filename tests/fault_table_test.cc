@@ -25,6 +25,7 @@
 
 #include "core/cell_words.h"
 #include "support/child_process.h"
+#include "support/grid_diff.h"
 #include "support/program.h"
 #include "support/rw_files.h"
 #include "support/shell.h"
@@ -376,7 +377,8 @@ void CheckOutcome(const Row& row, const Scene& s, const Outcome& o) {
     EXPECT_EQ(o.r.exit_status, 0) << out;
     EXPECT_EQ(AfterBanner(out), AfterBanner(s.normal.out));
     EXPECT_EQ(o.out.names, s.normal_out.names);
-    EXPECT_TRUE(o.out.result == s.normal_out.result) << "the result differs from a normal run's";
+    EXPECT_TRUE(test::SameResult(s.normal_out.result, o.out.result))
+        << "the result differs from a normal run's";
     return;
   }
   if (!row.failure_line) {
@@ -847,7 +849,7 @@ test::ProgramOptions OneProcessor() {
   CPU_ZERO(&cpus);
   int first = 0;
   if (sched_getaffinity(0, sizeof cpus, &cpus) == 0) {
-    while (first < CPU_SETSIZE - 1 && !CPU_ISSET(first, &cpus)) ++first;
+    while (first < CPU_SETSIZE - 1 && !CPU_ISSET(static_cast<size_t>(first), &cpus)) ++first;
   }
   test::ProgramOptions options;
   options.wrapper = {"/usr/bin/taskset", "-c", std::to_string(first)};
@@ -987,7 +989,7 @@ TEST(KilledCommit, LeavesOneResultAndTheNextRunRemovesTheRest) {
       const auto again = test::RunProgram(s.Input());
       EXPECT_EQ(again.exit_status, 0) << again.out;
       EXPECT_EQ(s.Out().names, (Names{s.Name(), s.PrjName()}));
-      EXPECT_TRUE(s.Out().result == s.normal_out.result);
+      EXPECT_TRUE(test::SameResult(s.normal_out.result, s.Out().result));
       reset();
       if (testing::Test::HasFailure()) return;
     }
@@ -1007,9 +1009,10 @@ TEST(KilledCommit, ALiveRunsTemporaryFilesStay) {
   Names seen_stopped, seen_after;
   bool committing = false;
   int renames = 0;
-  const auto t = test::RunProgramTraced(s.Input(), [&](Tracee& t) {
-    committing = committing || FlushesResult(s, t);
-    if (!committing || (t.number != SYS_renameat2 && t.number != SYS_renameat) || ++renames < 2) {
+  const auto t = test::RunProgramTraced(s.Input(), [&](Tracee& tracee) {
+    committing = committing || FlushesResult(s, tracee);
+    if (!committing || (tracee.number != SYS_renameat2 && tracee.number != SYS_renameat) ||
+        ++renames < 2) {
       return TraceAction::kContinue;
     }
     seen_stopped = ListDirectory(s.out_dir);
@@ -1028,7 +1031,7 @@ TEST(KilledCommit, ALiveRunsTemporaryFilesStay) {
   }
   EXPECT_EQ(t.exit_status, 0) << t.out;
   EXPECT_EQ(s.Out().names, (Names{s.Name(), s.PrjName()}));
-  EXPECT_TRUE(s.Out().result == s.normal_out.result);
+  EXPECT_TRUE(test::SameResult(s.normal_out.result, s.Out().result));
   EXPECT_EQ(ReadFile(s.out_dir + s.PrjName()), prj);
 }
 

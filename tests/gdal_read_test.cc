@@ -65,7 +65,9 @@ TEST_F(GdalRead, ReadsTheGridItsCornerAndItsValues) {
   for (int row = 0; row < 900; ++row) {
     for (int col = 0; col < 900; ++col) {
       const auto expected = static_cast<int32_t>(test::TotalAt(run.Summe, col + 1, 900 - row) / 3);
-      if (grid.values[static_cast<size_t>(row) * 900 + col] != expected) ++mismatches;
+      if (grid.values[static_cast<size_t>(row) * 900 + static_cast<size_t>(col)] != expected) {
+        ++mismatches;
+      }
     }
   }
   EXPECT_EQ(mismatches, 0u);

@@ -123,6 +123,59 @@ TEST(GridMap, EveryCellAsProjMapsIt) {
   }
 }
 
+// The map as runs holds the same map: rebuilt from its runs, every cell takes the cell it takes
+// cell by cell, each run within one row of the source, the runs in the order of their sources.
+std::vector<uint32_t> FromSpans(const std::vector<GridSpan>& spans, uint32_t columns,
+                                uint32_t outside, size_t cells) {
+  std::vector<uint32_t> map(cells, outside);
+  uint32_t last_source = 0;
+  for (const GridSpan& s : spans) {
+    EXPECT_GE(s.source, last_source);
+    EXPECT_EQ(s.source / columns, (s.source + s.count - 1) / columns) << "run at " << s.cell;
+    last_source = s.source;
+    for (uint32_t k = 0; k < s.count; ++k) {
+      EXPECT_EQ(map[s.cell + k], outside) << "cell " << s.cell + k << " in two runs";
+      map[s.cell + k] = s.source + k;
+    }
+  }
+  return map;
+}
+
+TEST(GridMap, SpansHoldTheSameMap) {
+  OdimGrid narrow = SampleGrid();
+  narrow.xsize = 550;  // the eastern cells outside
+  for (const OdimGrid& grid : {SampleGrid(), narrow}) {
+    GridMap map;
+    map.MakeFor(grid);
+    const auto columns = static_cast<uint32_t>(grid.xsize);
+    const auto outside = static_cast<uint32_t>(grid.xsize * grid.ysize);
+    ASSERT_FALSE(map.Spans().empty());
+    EXPECT_LT(map.Spans().size(), 5000u);  // a few runs a row
+    EXPECT_EQ(FromSpans(map.Spans(), columns, outside, SumGrid::kCells), map.Cells());
+  }
+  // Small maps onto a grid of 4 columns (index 12 outside): steps that break a run, a run that
+  // would wrap into the next row, and more runs than allowed.
+  const struct {
+    std::vector<uint32_t> cells;
+    size_t most, runs;
+  } cases[] = {
+      {{0, 1, 2, 3}, 10, 1},
+      {{2, 3, 4, 5}, 10, 2},          // 3 to 4 is the next row
+      {{5, 5, 6, 8, 9}, 10, 3},       // a cell taken twice, a cell skipped
+      {{12, 1, 2, 12, 12, 7}, 10, 2}, // outside cells in no run
+      {{9, 10, 0, 1}, 10, 2},         // sorted by source: 0, 1 first
+      {{0, 2, 4, 6, 8}, 4, 0},        // five runs, four allowed
+      {{12, 12}, 10, 0},
+  };
+  for (const auto& c : cases) {
+    const std::vector<GridSpan> spans = SpansOf(c.cells, 4, 12, c.most);
+    EXPECT_EQ(spans.size(), c.runs) << ::testing::PrintToString(c.cells);
+    if (c.runs > 0) {
+      EXPECT_EQ(FromSpans(spans, 4, 12, c.cells.size()), c.cells);
+    }
+  }
+}
+
 // A map is made again only for another grid; a grid that can't be mapped fails and leaves none.
 TEST(GridMap, MadeForEachGridAndRefusedForOthers) {
   GridMap map;

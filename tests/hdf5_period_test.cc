@@ -80,7 +80,9 @@ TEST(Hdf5Period, BinaryAndHdf5HoursAgainstTheModel) {
               Quoted(month + Name(1, 6, 50) + ".tmp"));
   lines.push_back(month + Name(1, 6, 50) + ".gz");
   counts.push_back(month + Name(1, 6, 50) + ".gz");
-  for (int h = 7; h < 12; ++h) hdf5(month + Name(1, h, 50) + ".hdf5", End(1, h, 50), variants[h - 6]);
+  for (int h = 7; h < 12; ++h) {
+    hdf5(month + Name(1, h, 50) + ".hdf5", End(1, h, 50), variants[static_cast<size_t>(h - 6)]);
+  }
   // Both forms of hour 12: the binary one in the flat folder comes first.
   binary(root + Name(1, 12, 50), binary_b);
   hdf5(month + Name(1, 12, 50) + ".hdf5", End(1, 12, 50), {}, false);

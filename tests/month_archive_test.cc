@@ -44,9 +44,9 @@ class MonthArchiveTest : public testing::Test {
     return path;
   }
   TarMember Member(int hour, int minute = 50) { return {Name(hour, minute), File(hour, minute), ""}; }
-  // The month's archive, named as `archive` ("RW") names it: `suffix` ".tar" or ".tar.gz".
+  // The month's archive, named as `archive_prefix` ("RW") names it: `suffix` ".tar" or ".tar.gz".
   std::string Archive(const char* suffix = ".tar") const {
-    return root + "2016/" + archive + "201606" + suffix;
+    return root + "2016/" + archive_prefix + "201606" + suffix;
   }
 
   struct Walked {
@@ -85,7 +85,7 @@ class MonthArchiveTest : public testing::Test {
 
   // The naming of the hours and their month's archive: the product's, or the climatology's.
   std::string prefix = "raa01-rw_10000-";
-  std::string archive = "RW";
+  std::string archive_prefix = "RW";
   test::TempDir dir;
   const std::string root = dir.path() + "rw/";
   test::FakeConsoleIo io{""};
@@ -163,7 +163,7 @@ class EveryArchiveNaming : public MonthArchiveTest,
  protected:
   EveryArchiveNaming() {
     prefix = GetParam().prefix;
-    archive = GetParam().archive;
+    archive_prefix = GetParam().archive;
   }
 };
 
@@ -171,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
     Namings, EveryArchiveNaming,
     testing::Values(ArchiveNaming{"Product", "raa01-rw_10000-", "RW"},
                     ArchiveNaming{"Climatology", "raa01-rw2017.002_10000-", "RW2017.002_"}),
-    [](const testing::TestParamInfo<ArchiveNaming>& info) { return info.param.what; });
+    [](const testing::TestParamInfo<ArchiveNaming>& naming) { return naming.param.what; });
 
 // Links, and names that reach out of the archive, are never used, nor what lies after them.
 TEST_P(EveryArchiveNaming, LinksAndUnsafeNamesAreNotUsed) {

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "core/failure.h"
+#include "support/grid_diff.h"
 #include "support/python_model.h"
 #include "support/rw_files.h"
 #include "support/sum_totals.h"
@@ -58,9 +59,31 @@ int32_t ReadCode(OdimHour& hour, const std::string& bytes, const char* end = kSa
 }
 
 class OdimHourTest : public ::testing::Test {
- protected:
+ public:
+  // The hour read as the run reads it, adding the cells as they are inflated (ReadAndAdd), must
+  // give what Read and then Add give: the same failure, or the same totals. Returns the code.
+  int32_t BothWays(const std::string& bytes, const std::string& what,
+                   const char* end = kSampleEnd) {
+    auto read = std::make_unique<SumGrid>(), streamed = std::make_unique<SumGrid>();
+    const int32_t code = ReadCode(hour, bytes, end);
+    hour.Add(*read);
+    int32_t streamed_code = 0;
+    try {
+      added.ReadAndAdd(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), end,
+                       *streamed);
+    } catch (const EInOutError& e) {
+      streamed_code = e.ErrorCode;
+    }
+    EXPECT_EQ(streamed_code, code) << what;
+    if (code == 0 && streamed_code == 0) {
+      EXPECT_TRUE(test::SameTotals(test::AllTotals(*read), test::AllTotals(*streamed))) << what;
+    }
+    return code;
+  }
+
   test::TempDir dir;
-  OdimHour hour;
+  SharedGridMaps maps;
+  OdimHour hour{&maps}, added{&maps};
 };
 
 // The real sample: its cells as the weather service counts them; each product cell adds the
@@ -126,12 +149,18 @@ TEST_F(OdimHourTest, ChecksAndLayouts) {
   for (const std::vector<std::string>& c : Cases(test::ReadFile(kChecks))) {
     SCOPED_TRACE(Joined(c));
     ASSERT_GE(c.size(), 3u);
-    const int32_t code = ReadCode(hour, test::ReadFile(made + "case" + std::to_string(n++) + ".hdf5"));
+    const std::string bytes = test::ReadFile(made + "case" + std::to_string(n++) + ".hdf5");
+    const int32_t code = BothWays(bytes, Joined(c));
     EXPECT_EQ(code, std::stoi(c[0]));
-    if (code != 0 || c[0] != "0") continue;
-    ASSERT_EQ(hour.Words(), sample);
-    EXPECT_EQ(hour.Scaling().per_word, std::stoul(c[1]));
-    EXPECT_EQ(hour.Scaling().base, std::stoul(c[2]));
+    if (code == 0 && c[0] == "0") {
+      ASSERT_EQ(hour.Words(), sample);
+      EXPECT_EQ(hour.Scaling().per_word, std::stoul(c[1]));
+      EXPECT_EQ(hour.Scaling().base, std::stoul(c[2]));
+    }
+    // Damage late in the cells, after a value too large, is told as damage either way.
+    std::string late = bytes;
+    late[late.size() - 40] = static_cast<char>(late[late.size() - 40] ^ 0x10);
+    BothWays(late, "flipped " + Joined(c));
   }
   EXPECT_GT(n, 30u);
 }
@@ -148,9 +177,10 @@ TEST_F(OdimHourTest, NameAndSignature) {
 }
 
 // A file cut anywhere and single bit flips of `image` (whose cells are those of the sample): a
-// failure code, or the sample's cells exactly; never a crash or a hang, and nothing to add after a
-// failure.
-void CutAndFlip(OdimHour& hour, const std::string& image) {
+// failure code, or the sample's cells exactly, read either way; never a crash or a hang, and
+// nothing to add after a failure.
+void CutAndFlip(OdimHourTest& t, const std::string& image) {
+  OdimHour& hour = t.hour;
   ASSERT_EQ(ReadCode(hour, Sample()), 0);
   const std::vector<uint16_t> words = hour.Words();
   const std::set<int32_t> failures = {io_code::kReadPastEnd, io_code::kHdf5Damaged,
@@ -158,7 +188,7 @@ void CutAndFlip(OdimHour& hour, const std::string& image) {
                                       io_code::kHdf5OtherHour};
   auto Summe = std::make_unique<SumGrid>();
   const auto check = [&](const std::string& bytes, const std::string& what) {
-    const int32_t code = ReadCode(hour, bytes);
+    const int32_t code = t.BothWays(bytes, what);
     if (code == 0) {
       ASSERT_EQ(hour.Words(), words) << what;
     } else {
@@ -180,7 +210,7 @@ void CutAndFlip(OdimHour& hour, const std::string& image) {
   EXPECT_EQ(test::GrandTotal(*Summe), 0u);
 }
 
-TEST_F(OdimHourTest, CutsAndBitFlips) { CutAndFlip(hour, Sample()); }
+TEST_F(OdimHourTest, CutsAndBitFlips) { CutAndFlip(*this, Sample()); }
 
 // The same of an hour in chunks that do not fill the grid's last rows and columns, each chunk
 // looked up in the index and inflated on its own.
@@ -188,7 +218,7 @@ TEST_F(OdimHourTest, ChunkedCutsAndBitFlips) {
   RWPM_NEED_PYTHON_MODELS(python);
   const std::string path = dir.path() + "chunked.hdf5";
   test::RunModel(python, "make_hour.py", {kSample, path, kSampleEnd, "layout=chunks:250:300"});
-  CutAndFlip(hour, test::ReadFile(path));
+  CutAndFlip(*this, test::ReadFile(path));
 }
 
 }  // namespace

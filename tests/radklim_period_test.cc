@@ -12,6 +12,7 @@
 
 #include "support/child_process.h"
 #include "support/date_parts.h"
+#include "support/grid_diff.h"
 #include "support/program.h"
 #include "support/python_model.h"
 #include "support/real_day.h"
@@ -95,7 +96,7 @@ void ExpectResult(const Outcome& r, const std::vector<std::string>& lines,
   EXPECT_NE(r.out.find(" \r\n" + Lines(lines) + "Ausgabe Mittel: " + result + "\r\n"),
             std::string::npos)
       << r.out;
-  EXPECT_TRUE(test::ReadFile(result) == expected);
+  EXPECT_TRUE(test::SameResult(expected, test::ReadFile(result)));
 }
 
 // A day of climatology hours made from the sample, each hour scaled by a factor of its own, in

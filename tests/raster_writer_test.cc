@@ -60,7 +60,7 @@ size_t Index(int x, int y) { return static_cast<size_t>(900 - y) * 900 + static_
 
 TEST(ResultFileName, DatePartsOfTheName) {
   struct Case {
-    int y1, m1, d1, y2, m2, d2;
+    uint16_t y1, m1, d1, y2, m2, d2;
     const char* name;
   };
   const Case cases[] = {

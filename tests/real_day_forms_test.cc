@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "support/grid_diff.h"
 #include "support/program.h"
 #include "support/real_day.h"
 #include "support/shell.h"
@@ -23,7 +24,9 @@ TEST(RealDayForms, EveryFormGivesThePlainTreesResult) {
   // The plain files in a folder of their own (S), packed by each case into the archive root (R).
   const std::string S = dir.path() + "plain/";
   const test::RealDay& day = test::TheRealDay();
-  for (int hour = 0; hour < 24; ++hour) test::WriteFile(S + RealDayName(hour), day.files[hour]);
+  for (int hour = 0; hour < 24; ++hour) {
+    test::WriteFile(S + RealDayName(hour), day.files[static_cast<size_t>(hour)]);
+  }
   // For the flat folder: minutes 00 to 40 hold another hour's file, so that one of them taken
   // for minute 50 would show in the result.
   test::WriteFile(dir.path() + "other", day.files[7]);
@@ -73,7 +76,8 @@ TEST(RealDayForms, EveryFormGivesThePlainTreesResult) {
     ASSERT_GE(r.out.size(), lines.size()) << r.out;
     EXPECT_EQ(r.out.substr(r.out.size() - lines.size()), lines);
     EXPECT_EQ(r.exit_status, 0);
-    EXPECT_TRUE(test::ReadFile(out + "Mittel_20221018_20221019.asc") == test::RealDayResult());
+    EXPECT_TRUE(test::SameResult(test::RealDayResult(),
+                                 test::ReadFile(out + "Mittel_20221018_20221019.asc")));
   }
 }
 

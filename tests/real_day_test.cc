@@ -6,6 +6,7 @@
 
 #include "support/child_process.h"
 #include "support/gdal_reader.h"
+#include "support/grid_diff.h"
 #include "support/program.h"
 #include "support/real_day.h"
 #include "support/temp_dir.h"
@@ -22,7 +23,8 @@ TEST(RealDay, ResultIsTheSumOfTheDaysGrids) {
   const test::RealDay& day = test::TheRealDay();
   const std::vector<int64_t>& sum = day.sum;
   for (int hour = 0; hour < 24; ++hour) {
-    WriteFile(dir.path() + "rw/2022/10/" + test::RealDayName(hour), day.files[hour]);
+    WriteFile(dir.path() + "rw/2022/10/" + test::RealDayName(hour),
+              day.files[static_cast<size_t>(hour)]);
   }
 
   const std::string out_dir = dir.path() + "out/";
@@ -44,7 +46,8 @@ TEST(RealDay, ResultIsTheSumOfTheDaysGrids) {
   const std::string file = ReadFile(result_path);
   const std::string expected = test::RealDayResult();
   EXPECT_EQ(file.size(), expected.size());
-  EXPECT_TRUE(file == expected) << "the result differs from the sum of the 24 grids";
+  EXPECT_TRUE(test::SameResult(expected, file))
+      << "the result differs from the sum of the 24 grids";
   int64_t wet = 0;
   for (int64_t v : sum) wet += v > 0;
   EXPECT_GT(wet, 100000);  // the fixture is a rainy day, not a grid of zeros

@@ -27,10 +27,10 @@ using test::WriteFile;
 
 class RwFileTest : public testing::Test {
  protected:
-  // Adds the file at `path`; returns the I/O code it failed with, or 0.
-  int32_t Add(const std::string& path) {
+  // Adds the file at `file`; returns the I/O code it failed with, or 0.
+  int32_t Add(const std::string& file) {
     try {
-      AddHourFile(path, *readers, *Summe);
+      AddHourFile(file, *readers, *Summe);
     } catch (const EInOutError& e) {
       return e.ErrorCode;
     }

@@ -79,6 +79,37 @@ TEST(SumGrid, PassesThatTellTheirMaximumStayExact) {
   EXPECT_EQ(TotalAt(*Summe, 900, 900), expected + 2);
 }
 
+// A pass that learns its largest value as it goes: it begins with a guess, adds the first half
+// of the cells, raises its bound and adds the rest. Wherever the counters stood, what it added
+// before and after a fold in its middle stays exact.
+TEST(SumGrid, RaisedPassesStayExact) {
+  const struct {
+    uint16_t before, guess, first, raised, second;
+  } cases[] = {
+      {0, 0, 0, 158, 158},              // begun with nothing, raised at once
+      {60000, 158, 158, 5000, 5000},    // raised past what the counters hold: folds in the pass
+      {65000, 100, 100, 535, 535},      // raised to exactly what they hold
+      {30000, 65535, 40000, 65535, 65535},  // raised to no more than it was told
+      {1000, 10, 10, 65534, 65534},     // a whole HDF5 hour's range late in the pass
+  };
+  for (const auto& c : cases) {
+    auto Summe = std::make_unique<SumGrid>();
+    Pass(*Summe, c.before, c.before);
+    uint16_t* counters = Summe->BeginPass(c.guess);
+    const size_t half = SumGrid::kCells / 2;
+    for (size_t i = 0; i < half; ++i) counters[i] = static_cast<uint16_t>(counters[i] + c.first);
+    Summe->RaisePass(c.raised);
+    for (size_t i = half; i < SumGrid::kCells; ++i) {
+      counters[i] = static_cast<uint16_t>(counters[i] + c.second);
+    }
+    Summe->EndPass(c.raised);
+    Pass(*Summe, 1, 1);  // the bound the raised pass left must hold the next pass too
+    SCOPED_TRACE(std::to_string(c.before) + " then " + std::to_string(c.raised));
+    EXPECT_EQ(TotalAt(*Summe, 1, 1), uint64_t{c.before} + c.first + 1);
+    EXPECT_EQ(TotalAt(*Summe, 900, 900), uint64_t{c.before} + c.second + 1);
+  }
+}
+
 // The 32-bit subtotals fold into the 64-bit totals before they overflow: 65,538 passes of 65,535
 // pass 2^32.
 TEST(SumGrid, SubtotalsWidenBeforeTheyOverflow) {

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "core/failure.h"
+#include "support/grid_diff.h"
 #include "support/temp_dir.h"
 #include "support/walk_scene.h"
 
@@ -53,7 +54,7 @@ TEST(WalkAheadMemory, SegmentsLeftByThreadsWalkedOnTheRunsThread) {
   refuse_threads = false;
   EXPECT_EQ(ahead.out, alone.out);
   EXPECT_EQ(ahead.code, alone.code);
-  EXPECT_TRUE(ahead.totals == alone.totals);
+  EXPECT_TRUE(test::SameTotals(alone.totals, ahead.totals));
 }
 
 }  // namespace

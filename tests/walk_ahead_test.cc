@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/failure.h"
+#include "support/grid_diff.h"
 #include "support/python_model.h"
 #include "support/temp_dir.h"
 #include "support/walk_scene.h"
@@ -30,7 +31,7 @@ void HoldsToOneThread(const std::string& root, int month, int day, int days, int
     const Walked ahead = Walk(root, month, day, days, workers);
     EXPECT_EQ(ahead.out, alone.out);
     EXPECT_EQ(ahead.code, alone.code);
-    EXPECT_TRUE(ahead.totals == alone.totals);
+    EXPECT_TRUE(test::SameTotals(alone.totals, ahead.totals));
   }
 }
 

@@ -28,6 +28,20 @@ uint16_t* SumGrid::BeginPass(uint16_t most) {
   return pending_.data();
 }
 
+void SumGrid::RaisePass(uint16_t most) {
+  if (most <= open_most_) return;
+  const uint32_t more = most - open_most_;
+  if (pending_most_ > uint32_t{UINT16_MAX} - more) {
+    // Part of the pass is in the counters, whose bound counts it with all it was told; the rest
+    // of the pass adds to counters that the fold left at 0.
+    Fold();
+    pending_most_ = most;
+  } else {
+    pending_most_ += more;
+  }
+  open_most_ = most;
+}
+
 void SumGrid::EndPass(uint16_t most) {
   if (most < open_most_) pending_most_ -= open_most_ - most;
   open_most_ = 0;

@@ -48,6 +48,10 @@ class SumGrid {
   /// row y (both from 1) is at (y - 1) * kColumns + (x - 1). The caller adds at most `most` to
   /// each of them, then may call EndPass.
   uint16_t* BeginPass(uint16_t most = kPassMaximum);
+  /// Lets the open pass add up to `most` to each counter not added yet, when that is more than it
+  /// was told: for passes that learn their largest value as they go. The counters may fold first,
+  /// with what the pass has added so far.
+  void RaisePass(uint16_t most);
   /// Ends the pass that BeginPass began: `most` is at least the largest amount that it added to
   /// any one counter. Without this call the pass counts as having added what BeginPass was told.
   void EndPass(uint16_t most);

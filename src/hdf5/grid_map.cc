@@ -52,6 +52,7 @@ void GridMap::MakeFor(const OdimGrid& grid, int threads) {
   if (MadeFor(grid)) return;
   made_for_.reset();
   cells_.clear();
+  spans_.clear();
   const auto projection = Checked(grid);
   if (!projection) IoCheck(io_code::kHdf5Grid);
 
@@ -90,7 +91,29 @@ void GridMap::MakeFor(const OdimGrid& grid, int threads) {
   }
   band(first, SumGrid::kRows);
   for (std::thread& t : helpers) t.join();
+  spans_ = SpansOf(cells_, static_cast<uint32_t>(columns), outside, kMostSpans);
   made_for_ = grid;
+}
+
+std::vector<GridSpan> SpansOf(const std::vector<uint32_t>& cells, uint32_t columns,
+                              uint32_t outside, size_t most) {
+  std::vector<GridSpan> spans;
+  for (size_t i = 0; i < cells.size(); ++i) {
+    const uint32_t source = cells[i];
+    if (source == outside) continue;
+    GridSpan* const last = spans.empty() ? nullptr : &spans.back();
+    // A run goes on while both sides step by one, within a row of the source.
+    if (last != nullptr && last->cell + last->count == i && last->source + last->count == source &&
+        source % columns != 0) {
+      ++last->count;
+      continue;
+    }
+    if (spans.size() == most) return {};
+    spans.push_back(GridSpan{static_cast<uint32_t>(i), source, 1});
+  }
+  std::stable_sort(spans.begin(), spans.end(),
+                   [](const GridSpan& a, const GridSpan& b) { return a.source < b.source; });
+  return spans;
 }
 
 std::shared_ptr<const GridMap> SharedGridMaps::For(const OdimGrid& grid) {

@@ -34,6 +34,12 @@ PolarStereographic ProductProjection();
 /// The centre of column x, row y (both from 1, row 1 the southern one) of the product grid.
 PlanePoint ProductCellCentre(int x, int y);
 
+/// Product cells `cell` to `cell + count - 1` (in the order of the sum grid's pass counters) that
+/// take the HDF5 cells `source` to `source + count - 1`, all of one row of that grid.
+struct GridSpan {
+  uint32_t cell = 0, source = 0, count = 0;
+};
+
 /// For every cell of the product grid, in the order of the sum grid's pass counters, the cell of
 /// an HDF5 grid that contains its centre (nearest neighbour), as an index into that grid's values
 /// row by row from the northern row; a centre outside that grid gets the index ysize * xsize, one
@@ -53,10 +59,25 @@ class GridMap {
   /// The map that MakeFor made last; empty before that.
   const std::vector<uint32_t>& Cells() const { return cells_; }
 
+  /// The same map as runs of cells that take consecutive cells of one row of the HDF5 grid, in
+  /// the order of their first source cell; the cells outside that grid are in none. A grid of
+  /// about the product's cell size has a few runs a row (the real one 3,000 in all), so that an
+  /// hour can be added as its rows are inflated. Empty when the map has more than kMostSpans
+  /// runs: such a grid is added cell by cell from Cells().
+  const std::vector<GridSpan>& Spans() const { return spans_; }
+  static constexpr size_t kMostSpans = 1u << 17;
+
  private:
   std::optional<OdimGrid> made_for_;
   std::vector<uint32_t> cells_;
+  std::vector<GridSpan> spans_;
 };
+
+/// The runs of `cells` (a map as GridMap::Cells gives it) for a grid of `columns` columns whose
+/// index `outside` lies outside it, in the order of their first source cell; empty when there
+/// are more than `most`.
+std::vector<GridSpan> SpansOf(const std::vector<uint32_t>& cells, uint32_t columns,
+                              uint32_t outside, size_t most);
 
 /// The map that every reader of a run's HDF5 hours uses: made once, by the first reader that needs
 /// it, on `threads` threads (the others wait for it: they need it too), and shared from then on.

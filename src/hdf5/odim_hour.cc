@@ -11,6 +11,7 @@
 #include <hdf5.h>
 #include <isa-l/igzip_lib.h>
 
+#include "core/cell_words.h"
 #include "core/failure.h"
 
 namespace rwpm {
@@ -387,12 +388,18 @@ void LibraryRead(hid_t data, const OdimGrid& grid, const Layout& layout, uint16_
   }
 }
 
-// Every stored word into `cells`; the usual layout, one deflated chunk of the whole grid, only
-// into `chunk`, to be inflated once the library's lock is let go.
+// Every stored word into `words` (ysize x xsize of them and one more, kept from hour to hour:
+// fresh pages cost 2 ms); the usual layout, one deflated chunk of the whole grid, only into
+// `chunk`, to be inflated once the library's lock is let go.
 Stored ReadCells(hid_t data, const OdimGrid& grid, std::vector<unsigned char>& chunk,
-                 uint16_t* cells) {
+                 std::vector<uint16_t>& words) {
   const Layout layout = LayoutOf(data);
-  const size_t bytes = static_cast<size_t>(grid.xsize * grid.ysize) * 2;
+  const auto cells = static_cast<size_t>(grid.xsize * grid.ysize);
+  const size_t bytes = cells * 2;
+  const auto all = [&] {
+    words.resize(cells + 1);
+    return words.data();
+  };
   if (layout.kind != H5D_CHUNKED) {
     // A damaged address can make the cells look never written, which the library would quietly
     // read as its fill value.
@@ -404,13 +411,13 @@ Stored ReadCells(hid_t data, const OdimGrid& grid, std::vector<unsigned char>& c
     uint32_t skipped = 0;
     EachChunk(data, grid, layout, chunk, [&](hsize_t, hsize_t, uint32_t mask) { skipped = mask; });
     if (skipped == 0) return Stored::kDeflated;
-    std::memcpy(cells, chunk.data(), bytes);
+    std::memcpy(all(), chunk.data(), bytes);
     return Stored::kRead;
   } else {
-    ReadDeflatedChunks(data, grid, layout, chunk, cells);
+    ReadDeflatedChunks(data, grid, layout, chunk, all());
     return Stored::kRead;
   }
-  LibraryRead(data, grid, layout, cells);
+  LibraryRead(data, grid, layout, all());
   return Stored::kRead;
 }
 
@@ -422,13 +429,118 @@ inline uint16_t Counts(uint16_t w, uint16_t nodata, uint16_t undetect) {
 
 // At least the most that a stored word of `words` adds, in 0.1 mm: the largest word that counts,
 // scaled (the scaling grows with the word).
-uint32_t Most(const OdimScaling& s, const uint16_t* __restrict words, size_t count) {
+inline uint32_t Most(const OdimScaling& s, const uint16_t* __restrict words, size_t count) {
   uint16_t largest = 0;
   for (size_t i = 0; i < count; ++i) {
     const auto w = static_cast<uint16_t>(words[i] & Counts(words[i], s.nodata, s.undetect));
     largest = largest > w ? largest : w;
   }
   return largest * s.per_word + s.base;
+}
+
+// What a stored word adds, in 0.1 mm, in 16-bit arithmetic: Read made sure that every value fits.
+struct Adds {
+  explicit Adds(const OdimScaling& s)
+      : per_word(static_cast<uint16_t>(s.per_word)), base(static_cast<uint16_t>(s.base)),
+        nodata(s.nodata), undetect(s.undetect) {}
+  uint16_t operator()(uint16_t w) const {
+    return static_cast<uint16_t>((w * per_word + base) & Counts(w, nodata, undetect));
+  }
+  uint16_t per_word, base, nodata, undetect;
+};
+
+// The runs from `span` on whose source cells lie in the band of `count` cells from cell `first`
+// of the file's grid, added from `band` into the counters of their product cells. Returns the
+// first run past the band.
+inline const GridSpan* AddSpans(uint16_t* counters, const uint16_t* band, size_t first,
+                                size_t count, const GridSpan* span, const GridSpan* end,
+                                Adds adds) {
+  for (; span != end && span->source < first + count; ++span) {
+    uint16_t* __restrict to = counters + span->cell;
+    const uint16_t* __restrict from = band + (span->source - first);
+    for (uint32_t i = 0; i < span->count; ++i) to[i] = static_cast<uint16_t>(to[i] + adds(from[i]));
+  }
+  return span;
+}
+
+// A band's two loops, each compiled for the baseline and, where the build has it, for AVX2, as
+// the cell words' loops are (core/cell_words.h); picked once for the processor.
+struct BandLoops {
+  uint32_t (*most)(const OdimScaling&, const uint16_t*, size_t);
+  const GridSpan* (*add)(uint16_t*, const uint16_t*, size_t, size_t, const GridSpan*,
+                         const GridSpan*, Adds);
+};
+
+uint32_t MostBaseline(const OdimScaling& s, const uint16_t* words, size_t count) {
+  return Most(s, words, count);
+}
+const GridSpan* AddSpansBaseline(uint16_t* counters, const uint16_t* band, size_t first,
+                                 size_t count, const GridSpan* span, const GridSpan* end,
+                                 Adds adds) {
+  return AddSpans(counters, band, first, count, span, end, adds);
+}
+
+#if RWPM_CELL_WORDS_AVX2
+__attribute__((target("avx2"))) uint32_t MostAvx2(const OdimScaling& s, const uint16_t* words,
+                                                  size_t count) {
+  return Most(s, words, count);
+}
+__attribute__((target("avx2"))) const GridSpan* AddSpansAvx2(uint16_t* counters,
+                                                             const uint16_t* band, size_t first,
+                                                             size_t count, const GridSpan* span,
+                                                             const GridSpan* end, Adds adds) {
+  return AddSpans(counters, band, first, count, span, end, adds);
+}
+#endif
+
+BandLoops PickBandLoops() {
+#if RWPM_CELL_WORDS_AVX2
+  if (__builtin_cpu_supports("avx2")) return {MostAvx2, AddSpansAvx2};
+#endif
+  return {MostBaseline, AddSpansBaseline};
+}
+
+// The rows of the chunk that a band holds at once: 32 KB, which stay in the processor's nearest
+// cache while they are checked and added.
+constexpr size_t kBandBytes = 32 * 1024;
+
+// The hour's one deflated chunk inflated band by band of rows into `band`, and each band, once
+// its largest value is known to fit, added into the pass's counters as `spans` map it. Returns
+// at least the largest value that the hour adds; fails with io_code::kHdf5Damaged as Inflate
+// would, and then with io_code::kHdf5NotRw when a value is above UINT16_MAX, as Read does.
+uint32_t InflateAndAdd(const std::vector<unsigned char>& chunk, const OdimGrid& grid,
+                       const OdimScaling& s, const std::vector<GridSpan>& spans,
+                       std::vector<uint16_t>& band, SumGrid& Summe, uint16_t* counters) {
+  const auto rows = static_cast<size_t>(grid.ysize), columns = static_cast<size_t>(grid.xsize);
+  const size_t band_rows = std::max<size_t>(1, kBandBytes / 2 / columns);
+  band.resize(band_rows * columns);
+  inflate_state state;
+  isal_inflate_init(&state);
+  state.crc_flag = ISAL_ZLIB;
+  state.next_in = const_cast<uint8_t*>(chunk.data());
+  state.avail_in = static_cast<uint32_t>(chunk.size());
+  static const BandLoops loops = PickBandLoops();
+  const Adds adds(s);
+  const GridSpan* span = spans.data();
+  const GridSpan* const spans_end = span + spans.size();
+  uint32_t most = 0;
+  bool fits = true;
+  for (size_t row = 0; row < rows; row += band_rows) {
+    const size_t first = row * columns, count = std::min(band_rows, rows - row) * columns;
+    state.next_out = reinterpret_cast<uint8_t*>(band.data());
+    state.avail_out = static_cast<uint32_t>(count * 2);
+    Require(isal_inflate(&state) == ISAL_DECOMP_OK && state.avail_out == 0,
+            io_code::kHdf5Damaged);
+    if (!fits) continue;  // the rest is inflated only for its checks
+    most = std::max(most, loops.most(s, band.data(), count));
+    fits = most <= UINT16_MAX;
+    if (!fits) continue;
+    Summe.RaisePass(static_cast<uint16_t>(most));
+    span = loops.add(counters, band.data(), first, count, span, spans_end, adds);
+  }
+  Require(state.block_state == ISAL_BLOCK_FINISH, io_code::kHdf5Damaged);
+  Require(fits, io_code::kHdf5NotRw);
+  return most;
 }
 
 }  // namespace
@@ -444,8 +556,8 @@ OdimHour::OdimHour(SharedGridMaps* maps)
     : own_maps_(maps == nullptr ? std::make_unique<SharedGridMaps>() : nullptr),
       maps_(maps == nullptr ? own_maps_.get() : maps) {}
 
-void OdimHour::Read(const unsigned char* bytes, size_t size, std::string_view end) {
-  ready_ = false;
+size_t OdimHour::Open(const unsigned char* bytes, size_t size, std::string_view end,
+                      bool& deflated) {
   OdimGrid grid;
   Stored stored = Stored::kRead;
   {
@@ -457,13 +569,20 @@ void OdimHour::Read(const unsigned char* bytes, size_t size, std::string_view en
     CheckEnd(file.get(), end);
     grid = Grid(file.get());
     const Handle data = Data(file.get(), grid);
-    words_.resize(static_cast<size_t>(grid.xsize * grid.ysize) + 1);  // kept from hour to hour:
-    stored = ReadCells(data.get(), grid, chunk_, words_.data());      // fresh pages cost 2 ms
+    stored = ReadCells(data.get(), grid, chunk_, words_);
   }
   // The map takes none of the library, and another thread may be making it for all.
   map_ = maps_->For(grid);
-  const size_t cells = static_cast<size_t>(grid.xsize * grid.ysize);
-  if (stored == Stored::kDeflated) Inflate(chunk_, words_.data(), cells * 2);
+  deflated = stored == Stored::kDeflated;
+  grid_ = grid;
+  return static_cast<size_t>(grid.xsize * grid.ysize);
+}
+
+void OdimHour::Finish(size_t cells, bool deflated) {
+  if (deflated) {
+    words_.resize(cells + 1);
+    Inflate(chunk_, words_.data(), cells * 2);
+  }
   // What the map gives for a centre outside the grid: a word that adds nothing.
   words_[cells] = scaling_.nodata;
   most_ = Most(scaling_, words_.data(), cells);
@@ -471,8 +590,34 @@ void OdimHour::Read(const unsigned char* bytes, size_t size, std::string_view en
   ready_ = true;
 }
 
-void OdimHour::ReadFrom(ByteSource& in, std::string_view end) {
+void OdimHour::Read(const unsigned char* bytes, size_t size, std::string_view end) {
   ready_ = false;
+  bool deflated = false;
+  const size_t cells = Open(bytes, size, end, deflated);
+  Finish(cells, deflated);
+}
+
+void OdimHour::ReadAndAdd(const unsigned char* bytes, size_t size, std::string_view end,
+                          SumGrid& Summe) {
+  ready_ = false;
+  bool deflated = false;
+  const size_t cells = Open(bytes, size, end, deflated);
+  if (!deflated || map_->Spans().empty()) {
+    Finish(cells, deflated);
+    Add(Summe);
+  } else {
+    // The pass is begun with the last hour's largest value, as hours of a period are alike: so
+    // that the counters are measured before the pass, rather than folded in it.
+    const auto guess = static_cast<uint16_t>(std::min<uint32_t>(most_, UINT16_MAX));
+    uint16_t* const counters = Summe.BeginPass(guess);
+    most_ = InflateAndAdd(chunk_, grid_, scaling_, map_->Spans(), band_, Summe, counters);
+    Summe.EndPass(static_cast<uint16_t>(most_));
+  }
+  ready_ = false;
+}
+
+template <typename Use>
+void OdimHour::WithImage(ByteSource& in, Use use) {
   // Declared first: the buffers of a large image are let go while it is held.
   std::unique_lock<std::mutex> large(LargeImageLock(), std::defer_lock);
   struct LetGo {
@@ -497,21 +642,27 @@ void OdimHour::ReadFrom(ByteSource& in, std::string_view end) {
     if (got < kPiece) break;
     Require(have <= kMaxImage, io_code::kHdf5NotRw);
   }
-  Read(image_.data(), have, end);
+  use(have);
+}
+
+void OdimHour::ReadFrom(ByteSource& in, std::string_view end) {
+  ready_ = false;
+  WithImage(in, [&](size_t size) { Read(image_.data(), size, end); });
+}
+
+void OdimHour::AddFrom(ByteSource& in, std::string_view end, SumGrid& Summe) {
+  ready_ = false;
+  WithImage(in, [&](size_t size) { ReadAndAdd(image_.data(), size, end, Summe); });
 }
 
 void OdimHour::Add(SumGrid& Summe) const {
   if (!ready_) return;
-  // In 16-bit arithmetic: Read made sure that every value fits.
-  const uint16_t no = scaling_.nodata, none = scaling_.undetect;
-  const auto k = static_cast<uint16_t>(scaling_.per_word), m = static_cast<uint16_t>(scaling_.base);
+  const Adds adds(scaling_);
   const uint32_t* __restrict map = map_->Cells().data();
   const uint16_t* __restrict words = words_.data();
   uint16_t* __restrict counters = Summe.BeginPass(static_cast<uint16_t>(most_));
   for (size_t i = 0; i < SumGrid::kCells; ++i) {
-    const uint16_t w = words[map[i]];
-    const auto v = static_cast<uint16_t>((w * k + m) & Counts(w, no, none));
-    counters[i] = static_cast<uint16_t>(counters[i] + v);
+    counters[i] = static_cast<uint16_t>(counters[i] + adds(words[map[i]]));
   }
   Summe.EndPass(static_cast<uint16_t>(most_));
 }

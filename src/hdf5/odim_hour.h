@@ -44,6 +44,15 @@ class OdimHour {
   /// raises also the code of a failed read.
   void ReadFrom(ByteSource& in, std::string_view end);
 
+  /// Read and then Add into Summe, in one: the usual hour, its cells one deflated chunk, is added
+  /// band by band of its rows as they are inflated, without its words held (GridMap::Spans).
+  /// Raises what Read raises; Summe may then hold part of the hour (the run fails with no result
+  /// written). After it there is no hour to add: Words() and Add() mean nothing.
+  void ReadAndAdd(const unsigned char* bytes, size_t size, std::string_view end, SumGrid& Summe);
+
+  /// ReadAndAdd of everything that `in` gives, as ReadFrom reads it.
+  void AddFrom(ByteSource& in, std::string_view end, SumGrid& Summe);
+
   /// The stored words of the hour that the last Read read, ysize x xsize from the northern row,
   /// and then the nodata word; how they become 0.1 mm. Meaningful after a Read that succeeded.
   const std::vector<uint16_t>& Words() const { return words_; }
@@ -54,15 +63,26 @@ class OdimHour {
   void Add(SumGrid& Summe) const;
 
  private:
+  // The library's part of Read: the checks, the map, and the stored cells into words_ or, for
+  // the usual layout (Stored), still deflated in chunk_. Returns the grid's number of cells.
+  size_t Open(const unsigned char* bytes, size_t size, std::string_view end, bool& deflated);
+  // The rest of Read: the cells inflated into words_ when Open left them `deflated`, and checked.
+  void Finish(size_t cells, bool deflated);
+  // The image that `in` gives into image_, then `use(size)`.
+  template <typename Use>
+  void WithImage(ByteSource& in, Use use);
+
   std::unique_ptr<SharedGridMaps> own_maps_;
   SharedGridMaps* maps_;
   std::shared_ptr<const GridMap> map_;
+  OdimGrid grid_;  // of the last hour opened
   OdimScaling scaling_;
   uint32_t most_ = 0;  // at least the largest value of words_ in 0.1 mm
   std::vector<uint16_t> words_;
   bool ready_ = false;  // the last Read succeeded
   std::vector<unsigned char> chunk_;  // the stored data, still compressed
   std::vector<unsigned char> image_;  // the file that ReadFrom read
+  std::vector<uint16_t> band_;  // the rows that ReadAndAdd inflated last
 };
 
 }  // namespace rwpm

@@ -14,16 +14,13 @@ constexpr size_t kDrainBytes = 64 * 1024;
 
 }  // namespace
 
-void ArchiveLeaves::Open(const std::string& path) {
+void ArchiveLeaves::Open(const FileSystem& files, const std::string& path) {
   in_daily_ = false;
   daily_stream_ = month_stream_ = nullptr;
   daily_.Close();
   month_.Close();
-  archive_bytes_.reset();
-  archive_file_ = std::make_unique<InputFile>();
-  IoCheck(archive_file_->Open(path));
-  archive_file_->HintSequential();
-  archive_bytes_ = std::make_unique<FileSource>(*archive_file_);
+  archive_file_.reset();
+  IoCheck(files.Open(path, archive_file_));
 }
 
 FileIdentity ArchiveLeaves::Identity() const {
@@ -38,7 +35,7 @@ void ArchiveLeaves::Start() {
   daily_.Close();
   month_.Close();
   IoCheck(archive_file_->Rewind());
-  archive_peek_.Start(*archive_bytes_);
+  archive_peek_.Start(*archive_file_);
   IoCheck(archive_peek_.Peek());
   month_stream_ = archive_decompressors_.Start(
       DetectContent(archive_peek_.head(), archive_peek_.head_size()), archive_peek_);

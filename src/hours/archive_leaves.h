@@ -7,9 +7,8 @@
 #include <string>
 
 #include "core/byte_source.h"
-#include "platform/input_file.h"
+#include "platform/file_system.h"
 #include "streams/content.h"
-#include "streams/file_source.h"
 #include "streams/gzip_source.h"
 #include "streams/peeked_source.h"
 #include "streams/tar_reader.h"
@@ -22,8 +21,9 @@ class ArchiveLeaves {
   ArchiveLeaves(const ArchiveLeaves&) = delete;
   ArchiveLeaves& operator=(const ArchiveLeaves&) = delete;
 
-  /// Opens the archive's file at `path`; Start reads it. Raises the codes of the open.
-  void Open(const std::string& path);
+  /// Opens the archive's file at `path` of `files`; Start reads it. Raises the codes of the open
+  /// (FileSystem::Open).
+  void Open(const FileSystem& files, const std::string& path);
   /// The identity of the file that Open opened, as it is now. Raises the code of a failed look.
   FileIdentity Identity() const;
   /// Starts reading that file from its first byte, before its first file, again after a
@@ -50,8 +50,7 @@ class ArchiveLeaves {
   // Reads `stream` to its end, if there is one, and forgets it.
   static void Drain(ByteSource*& stream);
 
-  std::unique_ptr<InputFile> archive_file_;
-  std::unique_ptr<FileSource> archive_bytes_;
+  std::unique_ptr<ReadFile> archive_file_;
   PeekedSource archive_peek_;
   Decompressors archive_decompressors_;
   TarReader month_;

@@ -1,9 +1,7 @@
 #include "hours/hour_content.h"
 
 #include "core/failure.h"
-#include "platform/input_file.h"
 #include "streams/content.h"
-#include "streams/file_source.h"
 #include "streams/peeked_source.h"
 
 namespace rwpm {
@@ -25,8 +23,7 @@ void AddHourContent(ByteSource& in, HourReaders& readers, SumGrid& Summe, std::s
   IoCheck(peeked.Peek());
   const Content content = DetectContent(peeked.head(), peeked.head_size());
   if (content == Content::kHdf5) {
-    readers.hdf5.ReadFrom(peeked, end);
-    readers.hdf5.Add(Summe);
+    readers.hdf5.AddFrom(peeked, end, Summe);
   } else if (ByteSource* inflated = readers.decompressors.Start(content, peeked)) {
     AddCompressedRwFile(*inflated, Summe, readers.buffer);
   } else {
@@ -36,13 +33,11 @@ void AddHourContent(ByteSource& in, HourReaders& readers, SumGrid& Summe, std::s
 }
 
 void AddHourFile(const std::string& path, HourReaders& readers, SumGrid& Summe,
-                 std::string_view end) {
-  InputFile f;
-  IoCheck(f.Open(path));
-  f.HintSequential();
-  FileSource source(f);
-  AddHourContent(source, readers, Summe, end);
-  IoCheck(f.Close());
+                 std::string_view end, const FileSystem& files) {
+  std::unique_ptr<ReadFile> f;
+  IoCheck(files.Open(path, f));
+  AddHourContent(*f, readers, Summe, end);
+  IoCheck(f->Close());
 }
 
 }  // namespace rwpm

@@ -8,6 +8,7 @@
 #include "core/rw_file.h"
 #include "core/sum_grid.h"
 #include "hdf5/odim_hour.h"
+#include "platform/file_system.h"
 #include "streams/content.h"
 
 namespace rwpm {
@@ -24,14 +25,14 @@ struct HourReaders {
 
 /// Adds the RW file that `in` holds, plain or compressed once with gzip or bzip2, or the RW hour in
 /// ODIM_H5 (told by its first bytes), into Summe. `end` is the end of the hour that the name says,
-/// YYYYMMDDhhmm, which an HDF5 hour must state. Raises what AddRwFile and OdimHour::ReadFrom
+/// YYYYMMDDhhmm, which an HDF5 hour must state. Raises what AddRwFile and OdimHour::AddFrom
 /// raise, io_code::kDataError for damaged compressed data.
 void AddHourContent(ByteSource& in, HourReaders& readers, SumGrid& Summe,
                     std::string_view end = {});
 
-/// AddHourContent for the file at `path`; raises also the codes of its open and close, the code
-/// of an invalid name when the path holds a NUL byte.
+/// AddHourContent for the file at `path` of `files`; raises also the codes of its open and close
+/// (FileSystem::Open), the code of an invalid name when the path holds a NUL byte.
 void AddHourFile(const std::string& path, HourReaders& readers, SumGrid& Summe,
-                 std::string_view end = {});
+                 std::string_view end = {}, const FileSystem& files = DiskFiles());
 
 }  // namespace rwpm

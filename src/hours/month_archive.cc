@@ -7,7 +7,7 @@ namespace rwpm {
 bool MonthArchive::Advance() {
   if (!open_) {
     if (!file_open_) {
-      leaves_.Open(path_);
+      leaves_.Open(files_, path_);
       file_open_ = true;
     }
     // Checked at every start: another reader of the run may have opened another file by this
@@ -39,8 +39,7 @@ void MonthArchive::MoveTo(uint64_t ordinal) {
 }
 
 std::string MonthArchive::Line() const {
-  if (within_.empty()) return "/vsitar/" + path_ + "/" + name_;
-  return "/vsitar/{/vsitar/" + path_ + "/" + within_ + "}/" + name_;
+  return ArchiveLine(path_, within_, name_);
 }
 
 std::optional<std::string> MonthArchive::Find(const std::vector<std::string>& names) {

@@ -12,23 +12,24 @@
 #include "core/sum_grid.h"
 #include "hours/archive_leaves.h"
 #include "hours/hour_content.h"
+#include "hours/hour_places.h"
 #include "hours/seen_archives.h"
 
 namespace rwpm {
 
 class MonthArchive {
  public:
-  /// The archive at `path`, which must be the file that `seen` knows by that name.
-  MonthArchive(std::string path, SeenArchives& seen) : path_(std::move(path)), seen_(seen) {}
+  /// The archive at `path` of `files`, which must be the file that `seen` knows by that name.
+  MonthArchive(std::string path, SeenArchives& seen, const FileSystem& files = DiskFiles())
+      : path_(std::move(path)), seen_(seen), files_(files) {}
   const std::string& path() const { return path_; }
 
   /// Stops at the first file of the archive, in its order, whose name is one of `names`, and gives
-  /// its line: /vsitar/<archive>/<name>, or for a file within a daily archive
-  /// /vsitar/{/vsitar/<archive>/<daily archive>}/<name>. Nothing when the archive holds none of
-  /// them (it is then read to its end once, and its names are known from then on). Raises what
-  /// ArchiveLeaves raises, and io_code::kFileCorrupt for a changed archive: one that is not the
-  /// file `seen` knows by its name (another put there, or this one written since), or that lacks a
-  /// file passed before on reading it again.
+  /// its line (ArchiveLine: of a file of the archive, or of one within a daily archive in it).
+  /// Nothing when the archive holds none of them (it is then read to its end once, and its names
+  /// are known from then on). Raises what ArchiveLeaves raises, and io_code::kFileCorrupt for a
+  /// changed archive: one that is not the file `seen` knows by its name (another put there, or
+  /// this one written since), or that lacks a file passed before on reading it again.
   std::optional<std::string> Find(const std::vector<std::string>& names);
 
   /// Adds the file that Find stopped at into Summe, as the hour that ends at `end`
@@ -47,6 +48,7 @@ class MonthArchive {
 
   std::string path_;
   SeenArchives& seen_;
+  const FileSystem& files_;
   ArchiveLeaves leaves_;
   bool file_open_ = false;
   bool open_ = false;      // being read from its start on

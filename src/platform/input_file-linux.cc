@@ -28,11 +28,12 @@ int OpenErrno(const std::string& path, int error_number) {
 
 }  // namespace
 
-bool FileExists(const std::string& path) {
-  if (HoldsNul(path)) return false;
+PathKind KindOfPath(const std::string& path) {
+  if (HoldsNul(path)) return PathKind::kNone;
   struct stat st;
-  // Only a regular file: a pipe or a device could block the read or never end.
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  if (::stat(path.c_str(), &st) != 0) return PathKind::kNone;
+  // Only a regular file counts: a pipe or a device could block the read or never end.
+  return S_ISREG(st.st_mode) ? PathKind::kRegular : PathKind::kOther;
 }
 
 struct InputFileState {

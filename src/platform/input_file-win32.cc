@@ -10,25 +10,24 @@
 
 namespace rwpm {
 
-bool FileExists(const std::string& path) {
+PathKind KindOfPath(const std::string& path) {
   std::wstring wide;
-  if (win32::WidePath(path, wide) != 0 || wide.empty()) return false;
+  if (win32::WidePath(path, wide) != 0 || wide.empty()) return PathKind::kNone;
   const DWORD attributes = GetFileAttributesW(wide.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    return false;
-  }
-  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return true;
+  if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::kNone;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return PathKind::kOther;
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return PathKind::kRegular;
   // A link: what it leads to must be a file. Opening it follows it.
   const HANDLE h = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
+  if (h == INVALID_HANDLE_VALUE) return PathKind::kNone;
   BY_HANDLE_FILE_INFORMATION info{};
   const bool file = GetFileInformationByHandle(h, &info) != 0 &&
                     (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
                     GetFileType(h) == FILE_TYPE_DISK;
   CloseHandle(h);
-  return file;
+  return file ? PathKind::kRegular : PathKind::kOther;
 }
 
 struct InputFileState {

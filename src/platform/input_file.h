@@ -8,11 +8,20 @@
 
 namespace rwpm {
 
-/// True when `path` names an existing file that is no directory, links followed. Never fails: a
-/// directory, a dangling link, a path that can't be examined and a path holding a NUL byte all
-/// answer false; on Linux a device or pipe too (Windows gives those names of their own, which
-/// the walk's paths never take). InputFile::Open refuses either kind on both systems.
-bool FileExists(const std::string& path);
+/// What a path names, links followed.
+enum class PathKind {
+  kNone,     // nothing, a dangling link, a path that can't be examined or that holds a NUL byte
+  kRegular,  // a regular file
+  kOther,    // a directory; on Linux a device or pipe too (Windows gives those names of their own,
+             // which the walk's paths never take)
+};
+
+/// What `path` names. Never fails: every doubt answers kNone. InputFile::Open refuses all but a
+/// regular file on both systems.
+PathKind KindOfPath(const std::string& path);
+
+/// True when `path` names an existing file that is no directory, links followed (KindOfPath).
+inline bool FileExists(const std::string& path) { return KindOfPath(path) == PathKind::kRegular; }
 
 /// What tells one file from another, and a file from itself rewritten: the volume and the file's
 /// number on it, its size and the time it was last written.

@@ -46,21 +46,22 @@ void RunWalk(RunData& run, Console& con, int workers) {
   SeenArchives seen;
   HourLookup hours(&maps, &seen);
   ConsoleLines lines(con, run);
+  const HourWalk walk{run.Pfad, days, hours, lines, nullptr};
   const WalkPlan plan = workers > 1 ? PlanSegments(run.Pfad, days) : WalkPlan{};
   const std::vector<WalkSegment>& segments = plan.segments;
   const bool ahead = std::any_of(segments.begin(), segments.end(),
                                  [](const WalkSegment& s) { return !s.on_main; });
   if (!ahead) {
-    WalkHours(run.Pfad, days, 0, days.size() * 24, hours, run.Summe, lines);
+    WalkHours(walk, {0, days.size() * 24}, run.Summe);
     return;
   }
   const AheadFit fit = FitAhead(plan, workers);
   WalkAhead walk_ahead(run.Pfad, days, segments, fit.workers, fit.most_ahead, maps, seen);
   for (size_t i = 0; i < segments.size(); ++i) {
     if (segments[i].on_main) {
-      WalkHours(run.Pfad, days, segments[i].first, segments[i].last, hours, run.Summe, lines);
+      WalkHours(walk, {segments[i].first, segments[i].last}, run.Summe);
     } else {
-      walk_ahead.Replay(i, hours, run.Summe, lines);
+      walk_ahead.Replay(i, walk, run.Summe);
     }
   }
 }

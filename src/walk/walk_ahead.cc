@@ -99,17 +99,16 @@ void WalkAhead::WalkSegmentAhead(size_t i, HourLookup& hours, std::unique_ptr<Su
     }
     walked.Summe = std::move(Summe);
     Log log(walked.lines);
-    WalkHours(Pfad_, days_, segments_[i].first, segments_[i].last, hours, *walked.Summe, log,
-              &stop_);
+    WalkHours({Pfad_, days_, hours, log, &stop_}, Stretch(i), *walked.Summe);
   } catch (...) {
     // Raised on the run's thread after the lines before it, as if met there.
     walked.failure = std::current_exception();
   }
 }
 
-void WalkAhead::Replay(size_t i, HourLookup& hours, SumGrid& Summe, HourLines& lines) {
+void WalkAhead::Replay(size_t i, const HourWalk& walk, SumGrid& Summe) {
   if (threads_.empty()) {
-    WalkHours(Pfad_, days_, segments_[i].first, segments_[i].last, hours, Summe, lines);
+    WalkHours(walk, Stretch(i), Summe);
     return;
   }
   Walked walked;
@@ -139,14 +138,14 @@ void WalkAhead::Replay(size_t i, HourLookup& hours, SumGrid& Summe, HourLines& l
     // Memory that a thread could not get, beside the others, need not fail the run: the segment
     // is walked here instead, as it would be without threads.
     walked.Summe.reset();
-    WalkHours(Pfad_, days_, segments_[i].first, segments_[i].last, hours, Summe, lines);
+    WalkHours(walk, Stretch(i), Summe);
     return;
   }
   for (const auto& [missing, text] : walked.lines) {
     if (missing) {
-      lines.Missing(text);
+      walk.lines.Missing(text);
     } else {
-      lines.Found(text);
+      walk.lines.Found(text);
     }
   }
   if (walked.Summe) Summe.AddGrid(*walked.Summe);

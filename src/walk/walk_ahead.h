@@ -33,10 +33,11 @@ class WalkAhead {
   WalkAhead(const WalkAhead&) = delete;
   WalkAhead& operator=(const WalkAhead&) = delete;
 
-  /// Segment i (not on main), once walked: its lines told to `lines`, its cells added into
+  /// Segment i (not on main), once walked: its lines told to `walk.lines`, its cells added into
   /// Summe, then its failure raised. Segments are replayed in order. Without threads, or when
-  /// the thread ran out of memory, the segment is walked here, with `hours`.
-  void Replay(size_t i, HourLookup& hours, SumGrid& Summe, HourLines& lines);
+  /// the thread ran out of memory, the segment is walked here, with `walk` (the run's thread's
+  /// walk of the same days under the same `Pfad`).
+  void Replay(size_t i, const HourWalk& walk, SumGrid& Summe);
 
  private:
   // What a thread made of a segment.
@@ -50,6 +51,7 @@ class WalkAhead {
 
   void Work();
   void WalkSegmentAhead(size_t i, HourLookup& hours, std::unique_ptr<SumGrid> Summe);
+  HourStretch Stretch(size_t i) const { return {segments_[i].first, segments_[i].last}; }
 
   const std::string& Pfad_;
   const std::vector<WalkDay>& days_;

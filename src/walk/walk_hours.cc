@@ -22,38 +22,21 @@ std::vector<WalkDay> WalkDays(double datumZeitstart, int32_t AnzahlTage) {
   return days;
 }
 
-std::string HourFileName(const WalkDay& day, int i_Stunde, const char* minute) {
-  return day.DateiName_1 + TwoDigits(i_Stunde) + minute + "-dwd---bin";
-}
-
-namespace {
-
-// Tells the line of the hour's file and adds it, if there is one; false when there is none.
-bool AddIfFound(const HourPlace& place, const std::string& name, HourLookup& hours,
-                SumGrid& Summe, HourLines& lines) {
-  const std::optional<FoundHour> found = hours.Find(place, name);
-  if (!found) return false;
-  lines.Found(found->line);
-  hours.Add(*found, Summe);
-  return true;
-}
-
-}  // namespace
-
-bool WalkHours(const std::string& Pfad, const std::vector<WalkDay>& days, size_t first,
-               size_t last, HourLookup& hours, SumGrid& Summe, HourLines& lines,
-               const std::atomic<bool>* stop) {
-  for (size_t hour = first; hour < last; ++hour) {
-    if (stop != nullptr && stop->load(std::memory_order_relaxed)) return false;
-    const WalkDay& day = days[hour / 24];
+bool WalkHours(const HourWalk& walk, HourStretch stretch, SumGrid& Summe) {
+  for (size_t hour = stretch.first; hour < stretch.last; ++hour) {
+    if (walk.stop != nullptr && walk.stop->load(std::memory_order_relaxed)) return false;
+    const WalkDay& day = walk.days[hour / 24];
     const int i_Stunde = static_cast<int>(hour % 24);
-    const HourPlace place{Pfad, day.s_Jahr, day.s_Monat};
-    if (AddIfFound(place, HourFileName(day, i_Stunde, "50"), hours, Summe, lines)) continue;
-    const std::string name_45 = HourFileName(day, i_Stunde, "45");
-    if (AddIfFound(place, name_45, hours, Summe, lines)) continue;
-    lines.Missing(MonthFolder(place) + name_45);
+    const HourPlace place{walk.Pfad, day.s_Jahr, day.s_Monat, day.DateiName_1};
+    const std::optional<FoundHour> found = walk.hours.Find(place, i_Stunde);
+    if (!found) {
+      walk.lines.Missing(MissingPath(place, i_Stunde));
+      continue;
+    }
+    walk.lines.Found(found->line);
+    walk.hours.Add(*found, Summe);
   }
-  hours.CloseArchives();
+  walk.hours.CloseArchives();
   return true;
 }
 

@@ -22,9 +22,6 @@ struct WalkDay {
 /// The days of `AnzahlTage` (none when below 1) from the day value `datumZeitstart` on.
 std::vector<WalkDay> WalkDays(double datumZeitstart, int32_t AnzahlTage);
 
-/// The name of the file of hour `i_Stunde` of `day` at `minute` ("50", "45").
-std::string HourFileName(const WalkDay& day, int i_Stunde, const char* minute);
-
 /// What the walk tells of each hour: the line of the file that was read, or, for an hour without
 /// a file, the path of the minute-45 file in the month's folder.
 class HourLines {
@@ -34,15 +31,29 @@ class HourLines {
   virtual void Missing(const std::string& DateiName) = 0;
 };
 
-/// The hours from `first` up to `last` (exclusive) of `days`, counted from hour 0 of the first
-/// day, in order: each hour's file stamped at minute 50, or else the one at minute 45, as
-/// `hours` finds it under `Pfad`, told to `lines` and then added into Summe; an hour without
-/// either file is told as missing. Stops before the next hour when `stop` is set (false is
-/// returned then). The archives that the hours came from are read to their ends and checked
-/// before it returns (HourLookup::CloseArchives). Raises what HourLookup::Add and
-/// HourLookup::CloseArchives raise and what `lines` raises.
-bool WalkHours(const std::string& Pfad, const std::vector<WalkDay>& days, size_t first,
-               size_t last, HourLookup& hours, SumGrid& Summe, HourLines& lines,
-               const std::atomic<bool>* stop = nullptr);
+/// What stays the same from one stretch of a walk to the next: the days under `Pfad`, the lookup
+/// that finds their hours, who is told of each hour, and what stops the walk (none: it never
+/// stops early).
+struct HourWalk {
+  const std::string& Pfad;
+  const std::vector<WalkDay>& days;
+  HourLookup& hours;
+  HourLines& lines;
+  const std::atomic<bool>* stop;
+};
+
+/// A stretch of the period's hours: from `first` up to `last` (exclusive), counted from hour 0 of
+/// the first day.
+struct HourStretch {
+  size_t first, last;
+};
+
+/// The hours of `stretch`, in order: each hour's file as `walk.hours` finds it under `walk.Pfad`
+/// (HourLookup::Find), told to `walk.lines` and then added into Summe; an hour without a file is
+/// told as missing. Stops before the next hour when `walk.stop` is set (false is returned then).
+/// The archives that the hours came from are read to their ends and checked before it returns
+/// (HourLookup::CloseArchives). Raises what HourLookup::Add and HourLookup::CloseArchives raise
+/// and what `walk.lines` raises.
+bool WalkHours(const HourWalk& walk, HourStretch stretch, SumGrid& Summe);
 
 }  // namespace rwpm

@@ -15,8 +15,8 @@ constexpr size_t kRadklimBuffer = 352 * kKiB;
 
 // What a thread keeps of the readers of a store from hour to hour, as measured with the real
 // files: the RW buffer (1.6 MB; 1.9 MB for the climatology's hours, of its larger grid), the
-// decompressors' buffers and states, an HDF5 hour's words (2.6 MB) and the library's own memory
-// for a file.
+// decompressors' buffers and states, an HDF5 hour's file and its band of inflated rows, and the
+// library's own memory for a file.
 size_t ReadersMemory(HourProbe probe) {
   const size_t radklim = probe.radklim ? kRadklimBuffer : 0;
   switch (probe.store) {
@@ -27,9 +27,9 @@ size_t ReadersMemory(HourProbe probe) {
     case HourStore::kMonthArchive:
       return 1792 * kKiB + radklim;
     case HourStore::kHdf5File:
-      return 4352 * kKiB;
+      return 1792 * kKiB;
     case HourStore::kDayArchive:
-      return 4864 * kKiB;
+      return 2304 * kKiB;
     case HourStore::kNone:
     case HourStore::kPlainFile:
       break;
@@ -45,12 +45,10 @@ size_t SharedMemory(HourStore store) {
 }
 
 // Where the first hour of the day that has a file is kept; kNone for a day without any.
-HourProbe DayStore(const HourPlace& place, const WalkDay& day) {
+HourProbe DayStore(const HourPlace& place) {
   for (int i_Stunde = 0; i_Stunde < 24; ++i_Stunde) {
-    for (const char* minute : {"50", "45"}) {
-      const HourProbe probe = ProbeStore(place, HourFileName(day, i_Stunde, minute));
-      if (probe.store != HourStore::kNone) return probe;
-    }
+    const HourProbe probe = ProbeStore(place, i_Stunde);
+    if (probe.store != HourStore::kNone) return probe;
   }
   return {};
 }
@@ -64,8 +62,8 @@ WalkPlan PlanSegments(const std::string& Pfad, const std::vector<WalkDay>& days)
   for (size_t d = 0; d < days.size(); ++d) {
     const WalkDay& day = days[d];
     const size_t first = d * 24;
-    const HourPlace place{Pfad, day.s_Jahr, day.s_Monat};
-    const HourProbe probe = DayStore(place, day);
+    const HourPlace place{Pfad, day.s_Jahr, day.s_Monat, day.DateiName_1};
+    const HourProbe probe = DayStore(place);
     const HourStore store = probe.store;
     const bool same_month = month_open && days[d - 1].s_Monat == day.s_Monat &&
                             days[d - 1].s_Jahr == day.s_Jahr;

@@ -12,12 +12,13 @@
 
 namespace rwpm {
 
-/// More threads than this gain little and cost each its readers' memory.
-constexpr int kMostWorkers = 8;
+/// Threads beyond the memory's bound: the processors that a run may use, up to this many.
+constexpr int kMostWorkers = 15;
 
-/// What walking ahead may hold beyond what a run holds on its own (9.5 MB: the program, its sums
-/// and its own readers), so that a run stays within 64 MB on any number of processors.
-constexpr size_t kAheadMemory = 53 * 1024 * 1024;
+/// What walking ahead may hold beyond what a run holds on its own (12 MB: the program, its sums
+/// and its own readers; 3.2 MB more once its sums fold, as a long period's do), so that a run
+/// stays within 64 MB on any number of processors.
+constexpr size_t kAheadMemory = 47 * 1024 * 1024;
 
 /// The sums of a segment, an hour's or a month's: its 16-bit counters, as real sums of a segment
 /// never fold (SumGrid). Data whose cells sum to more than 3276.7 mm in a month make a month's

@@ -46,7 +46,7 @@ std::string RwFileOf(const std::vector<int>& grid, const std::string& hour) {
   bytes += '\x03';
   for (int row = kSize - 1; row >= 0; --row) {
     for (int col = 0; col < kSize; ++col) {
-      const int v = grid[static_cast<size_t>(row) * kSize + col];
+      const int v = grid[static_cast<size_t>(row) * kSize + static_cast<size_t>(col)];
       const uint16_t word = v < 0 ? kNoDataWord : static_cast<uint16_t>(v);
       bytes += static_cast<char>(word & 0xff);
       bytes += static_cast<char>(word >> 8);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/date_parts.h"
+#include "support/grid_diff.h"
 #include "support/program.h"
 #include "support/temp_dir.h"
 #include "support/win32_files.h"
@@ -74,7 +75,7 @@ void ExpectEveryForm(const std::string& base, int y, int m, int d, const std::ve
     ASSERT_GE(run.lines.size(), 24u);
     EXPECT_EQ(std::vector<std::string>(run.lines.begin(), run.lines.begin() + 24), lines);
     EXPECT_EQ(run.exit_status, 0);
-    EXPECT_TRUE(run.result == expected);
+    EXPECT_TRUE(test::SameResult(expected, run.result));
   }
 }
 

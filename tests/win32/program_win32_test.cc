@@ -15,6 +15,7 @@
 #include "raster_writer.h"
 #include "support/date_parts.h"
 #include "support/fake_console.h"
+#include "support/grid_diff.h"
 #include "support/program.h"
 #include "support/rw_files.h"
 #include "support/temp_dir.h"
@@ -98,7 +99,8 @@ TEST(WindowsProgram, ExampleRunInTheAnsiCodePage) {
   EXPECT_EQ(banner[28], ':');
   EXPECT_EQ(r.exit_status, 0);
 
-  EXPECT_EQ(test::ReadFile(out + "Mittel_20160601_20160603.asc"), ExpectedResult({found, only45}, 2));
+  EXPECT_TRUE(test::SameResult(ExpectedResult({found, only45}, 2),
+                               test::ReadFile(out + "Mittel_20160601_20160603.asc")));
 }
 
 TEST(WindowsProgram, FailureLinesAndTheStatus) {

@@ -16,7 +16,8 @@ endforeach()
 list(APPEND RWPM_TEST_SOURCES ${RWPM_WIN32_TESTS})
 
 file(GLOB RWPM_WIN32_SUPPORT CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/win32/support/*.cc)
-add_library(rwpm_test_support STATIC ${CMAKE_CURRENT_SOURCE_DIR}/support/rw_files.cc
+add_library(rwpm_test_support STATIC ${CMAKE_CURRENT_SOURCE_DIR}/support/grid_diff.cc
+            ${CMAKE_CURRENT_SOURCE_DIR}/support/rw_files.cc
             ${CMAKE_CURRENT_SOURCE_DIR}/support/sum_totals.cc
             ${RWPM_WIN32_SUPPORT})
 target_include_directories(rwpm_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}

@@ -1,0 +1,127 @@
+#include "hours/hour_places.h"
+
+#include "core/date_text.h"
+#include "platform/paths.h"
+
+namespace rwpm {
+
+namespace {
+
+constexpr std::string_view kProductPrefix = "raa01-rw_10000-";
+constexpr std::string_view kRadklimPrefix = "raa01-rw2017.002_10000-";
+constexpr std::string_view kDayArchivePrefix = "RW-hdf5-";
+
+// The minutes of an hour's files, in the order they count.
+constexpr const char* kMinutes[] = {"50", "45"};
+
+// The folders that places lie in.
+enum class Folder { kMonth, kPfad, kYear };
+
+// One form of the hour's place: its file's name (the product's or the climatology's) + `suffix`
+// in `folder`, or for an archive `archive` + year and month (a month's) or the name's day (a
+// daily one) + `suffix`.
+struct Form {
+  HourStore store;
+  bool radklim;
+  Folder folder;
+  const char* archive;  // nullptr for a file of the hour's own
+  const char* suffix;
+};
+
+// The lookup's order, as the head of hour_places.h tells it.
+constexpr Form kForms[] = {
+    {HourStore::kPlainFile, false, Folder::kMonth, nullptr, ""},
+    {HourStore::kGzipFile, false, Folder::kMonth, nullptr, ".gz"},
+    {HourStore::kBzip2File, false, Folder::kMonth, nullptr, ".bz2"},
+    {HourStore::kMonthArchive, false, Folder::kYear, "RW", ".tar.gz"},
+    {HourStore::kMonthArchive, false, Folder::kYear, "RW", ".tar"},
+    {HourStore::kMonthArchive, false, Folder::kYear, "RW-", ".tar.gz"},
+    {HourStore::kMonthArchive, false, Folder::kYear, "RW-", ".tar"},
+    {HourStore::kPlainFile, false, Folder::kPfad, nullptr, ""},
+    {HourStore::kGzipFile, false, Folder::kPfad, nullptr, ".gz"},
+    {HourStore::kBzip2File, false, Folder::kPfad, nullptr, ".bz2"},
+    {HourStore::kPlainFile, true, Folder::kMonth, nullptr, ""},
+    {HourStore::kGzipFile, true, Folder::kMonth, nullptr, ".gz"},
+    {HourStore::kBzip2File, true, Folder::kMonth, nullptr, ".bz2"},
+    {HourStore::kMonthArchive, true, Folder::kYear, "RW2017.002_", ".tar.gz"},
+    {HourStore::kMonthArchive, true, Folder::kYear, "RW2017.002_", ".tar"},
+    {HourStore::kPlainFile, true, Folder::kPfad, nullptr, ""},
+    {HourStore::kGzipFile, true, Folder::kPfad, nullptr, ".gz"},
+    {HourStore::kBzip2File, true, Folder::kPfad, nullptr, ".bz2"},
+    {HourStore::kHdf5File, false, Folder::kMonth, nullptr, ".hdf5"},
+    {HourStore::kHdf5File, false, Folder::kPfad, nullptr, ".hdf5"},
+    {HourStore::kDayArchive, false, Folder::kMonth, kDayArchivePrefix.data(), ".tar.gz"},
+    {HourStore::kDayArchive, false, Folder::kPfad, kDayArchivePrefix.data(), ".tar.gz"},
+};
+
+}  // namespace
+
+std::string RwFileName(const std::string& DateiName_1, int i_Stunde, std::string_view minute) {
+  return DateiName_1 + TwoDigits(i_Stunde) + std::string(minute) + "-dwd---bin";
+}
+
+std::string MonthFolder(const HourPlace& place) {
+  // The separator after the year and after the month is the file system's own.
+  return place.Pfad + place.s_Jahr + DirectorySeparator() + place.s_Monat + DirectorySeparator();
+}
+
+std::string MissingPath(const HourPlace& place, int i_Stunde) {
+  return MonthFolder(place) + RwFileName(place.DateiName_1, i_Stunde, kMinutes[1]);
+}
+
+std::string ArchiveLine(const std::string& archive, const std::string& within,
+                        const std::string& member) {
+  const std::string tar = "/vsitar/";
+  // GDAL's braces around a path that lies itself in an archive.
+  if (within.empty()) return tar + archive + "/" + member;
+  return tar + "{" + tar + archive + "/" + within + "}/" + member;
+}
+
+bool IsDayArchive(const std::string& path) {
+  const size_t base = path.find_last_of("/\\") + 1;  // 0 when there is no folder
+  return path.compare(base, kDayArchivePrefix.size(), kDayArchivePrefix) == 0;
+}
+
+bool HourPlaces::Next() {
+  if (form_ == std::size(kForms)) {
+    form_ = 0;
+    ++minute_;
+  }
+  if (minute_ == std::size(kMinutes)) return false;
+  const char* minute = kMinutes[minute_];
+  if (form_ == 0) {
+    name_ = RwFileName(place_.DateiName_1, i_Stunde_, minute);
+    radklim_name_ = std::string(kRadklimPrefix) + name_.substr(kProductPrefix.size());
+    // The stem ends with the day's two digits, after the month's.
+    current_.end = place_.s_Jahr + place_.DateiName_1.substr(place_.DateiName_1.size() - 4) +
+                   TwoDigits(i_Stunde_) + minute;
+  }
+  const Form& form = kForms[form_++];
+  const std::string& name = form.radklim ? radklim_name_ : name_;
+  current_.store = form.store;
+  current_.radklim = form.radklim;
+  current_.members.clear();
+  switch (form.folder) {
+    case Folder::kMonth:
+      current_.path = MonthFolder(place_);
+      break;
+    case Folder::kPfad:
+      current_.path = place_.Pfad;
+      break;
+    case Folder::kYear:
+      current_.path = place_.Pfad + place_.s_Jahr + DirectorySeparator();
+      break;
+  }
+  if (form.archive == nullptr) {
+    current_.path += name + form.suffix;
+  } else if (form.store == HourStore::kDayArchive) {
+    current_.path += form.archive + name_.substr(kProductPrefix.size(), 6) + form.suffix;
+    current_.members = {name_ + ".hdf5"};
+  } else {
+    current_.path += form.archive + place_.s_Jahr + place_.s_Monat + form.suffix;
+    current_.members = {name, name + ".gz", name + ".bz2"};
+  }
+  return true;
+}
+
+}  // namespace rwpm

@@ -1,0 +1,100 @@
+// The names of an hour's files and of the archives that may hold them, the lines the walk prints
+// for what it read, and the places an hour is looked for, in the order that decides which counts.
+//
+// An hour's file is stamped at minute 50, or else at minute 45; for each minute the first of
+// these that exists counts:
+//  1. the file `name` in the month's folder <Pfad><s_Jahr>/<s_Monat>/, then `name` + ".gz", then
+//     + ".bz2" there;
+//  2. a file `name`, + ".gz" or + ".bz2" in the month's archive, the first of them in the
+//     archive's order: <Pfad><s_Jahr>/RW<s_Jahr><s_Monat>.tar.gz, .tar, then RW-<s_Jahr><s_Monat>
+//     .tar.gz, .tar (as the year 2005 is named);
+//  3. `name`, + ".gz", + ".bz2" in Pfad itself (a flat folder, as recent data comes);
+//  4. 1 to 3 for the climatology's name of the hour, raa01-rw2017.002_10000-<the rest of `name`
+//     after "raa01-rw_10000-">, its month's archive <Pfad><s_Jahr>/RW2017.002_<s_Jahr><s_Monat>
+//     .tar.gz, then .tar;
+//  5. the HDF5 hours: `name` + ".hdf5" in the month's folder, then in Pfad; then a member `name` +
+//     ".hdf5" of the data center's daily archive RW-hdf5-<YYMMDD>.tar.gz (the day of the name) in
+//     the month's folder, then in Pfad.
+// `name` is `DateiName_1` + the hour (`i_Stunde`, two digits) + the minute + "-dwd---bin". Only
+// regular files count; an archive counts when it holds one of the names, a file whatever it holds.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rwpm {
+
+/// Where the hours of one day lie and what their names are made of: the archive root as typed,
+/// the year's text (no leading zeros), the month's (two digits), and the day's name stem
+/// `DateiName_1` ("raa01-rw_10000-" + the year from its 3rd digit + month + day).
+struct HourPlace {
+  const std::string& Pfad;
+  const std::string& s_Jahr;
+  const std::string& s_Monat;
+  const std::string& DateiName_1;
+};
+
+/// The name of the RW file of hour `i_Stunde` (0 to 23) of the day of `DateiName_1`, stamped at
+/// `minute` ("50", "45").
+std::string RwFileName(const std::string& DateiName_1, int i_Stunde, std::string_view minute);
+
+/// The folder of the day's month: Pfad + year + separator + month + separator, the separator the
+/// file system's own.
+std::string MonthFolder(const HourPlace& place);
+
+/// What the walk prints after "Fehler in: " for an hour without a file: the minute-45 file's path
+/// in the month's folder.
+std::string MissingPath(const HourPlace& place, int i_Stunde);
+
+/// The line of the file `member` of the archive at `archive`, in GDAL's form:
+/// /vsitar/<archive>/<member>, or for a file of the daily archive `within` inside it
+/// /vsitar/{/vsitar/<archive>/<within>}/<member>; `within` is "" for a file of `archive` itself.
+std::string ArchiveLine(const std::string& archive, const std::string& within,
+                        const std::string& member);
+
+/// True for the path of a daily archive of HDF5 hours (a month's archive is RW<year><MM>...).
+bool IsDayArchive(const std::string& path);
+
+/// Where an hour's file is kept, as far as the names that exist tell before anything is read.
+enum class HourStore {
+  kNone,          // no file of the hour
+  kPlainFile,     // a file of the hour's name in the month's folder or in Pfad
+  kGzipFile,      // a file of its own named .gz
+  kBzip2File,     // ... named .bz2
+  kHdf5File,      // ... named .hdf5
+  kMonthArchive,  // the month's archive
+  kDayArchive,    // the daily archive of HDF5 hours
+};
+
+/// One place where the file of an hour may be.
+struct PlaceOfHour {
+  HourStore store = HourStore::kNone;
+  bool radklim = false;              // the climatology's name, whose files hold its larger grid
+  std::string path;                  // the file, or the archive
+  std::vector<std::string> members;  // for an archive: the names the hour's file has in it
+  std::string end;                   // the end of the hour the name says, YYYYMMDDhhmm
+};
+
+/// The places of hour `i_Stunde` of a day, one after the other in the order of this file's
+/// head: those of minute 50, then those of minute 45.
+class HourPlaces {
+ public:
+  HourPlaces(const HourPlace& place, int i_Stunde) : place_(place), i_Stunde_(i_Stunde) {}
+
+  /// Moves to the next place; false after the last.
+  bool Next();
+  /// The place that Next moved to.
+  const PlaceOfHour& operator*() const { return current_; }
+  const PlaceOfHour* operator->() const { return &current_; }
+
+ private:
+  HourPlace place_;
+  int i_Stunde_;
+  size_t minute_ = 0;
+  size_t form_ = 0;                  // the next form of the minute's
+  std::string name_, radklim_name_;  // of the minute's file
+  PlaceOfHour current_;
+};
+
+}  // namespace rwpm
