@@ -6,6 +6,9 @@
 //                 of its first page that tells its content, two reads, the search for the
 //                 header's end and its grid, the decoding, close; and the radar climatology's
 //                 real hour (1100 x 900 words, 900 x 820 of them added).
+//   AddCompressedHourFromMemory: the real file gzipped (the sample's own .gz) and bzip2'd, held in
+//                 memory and added through AddHourContent: the peek, the inflation with every
+//                 check of the stream to its end, the decoding; in bytes of the RW file.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -16,9 +19,12 @@
 
 #include <unistd.h>
 
+#include <bzlib.h>
+
 #include "core/cell_words.h"
 #include "core/sum_grid.h"
 #include "hours/hour_content.h"
+#include "streams/memory_source.h"
 
 namespace rwpm {
 namespace {
@@ -26,8 +32,7 @@ namespace {
 const char kFile[] = "raa01-rw_10000-1408102050-dwd---bin";
 const char kRadklimFile[] = "raa01-rw2017.002_10000-1712310850-dwd---bin";
 
-std::string RealRwFile(const char* name = kFile) {
-  const std::string command = std::string("gzip -dc '" RWPM_SAMPLE_DATA "/") + name + ".gz'";
+std::string Output(const std::string& command) {
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) throw std::runtime_error("popen " + command);
   std::string bytes;
@@ -35,6 +40,10 @@ std::string RealRwFile(const char* name = kFile) {
   for (size_t n; (n = fread(chunk, 1, sizeof chunk, pipe)) > 0;) bytes.append(chunk, n);
   if (pclose(pipe) != 0) throw std::runtime_error("failed: " + command);
   return bytes;
+}
+
+std::string RealRwFile(const char* name = kFile) {
+  return Output(std::string("gzip -dc '" RWPM_SAMPLE_DATA "/") + name + ".gz'");
 }
 
 // Arg: the loop (0 baseline, 1 AVX2), as the program would pick it or not.
@@ -83,6 +92,37 @@ void AddRwFileFromPageCache(benchmark::State& state) {
   unlink(path);
 }
 BENCHMARK(AddRwFileFromPageCache)->ArgName("radklim")->Arg(0)->Arg(1);
+
+std::string Bzip2(const std::string& raw) {
+  std::string packed(raw.size() + raw.size() / 100 + 600, '\0');
+  auto size = static_cast<unsigned>(packed.size());
+  if (BZ2_bzBuffToBuffCompress(packed.data(), &size, const_cast<char*>(raw.data()),
+                               static_cast<unsigned>(raw.size()), 9, 0, 0) != BZ_OK) {
+    throw std::runtime_error("BZ2_bzBuffToBuffCompress");
+  }
+  packed.resize(size);
+  return packed;
+}
+
+// Arg: gzip (0) or bzip2 (1).
+void AddCompressedHourFromMemory(benchmark::State& state) {
+  const std::string raw = RealRwFile();
+  const std::string packed =
+      state.range(0) == 0 ? Output(std::string("cat '" RWPM_SAMPLE_DATA "/") + kFile + ".gz'")
+                          : Bzip2(raw);
+  auto readers = std::make_unique<HourReaders>();
+  auto Summe = std::make_unique<SumGrid>();
+  for (auto _ : state) {
+    MemorySource in(reinterpret_cast<const unsigned char*>(packed.data()), packed.size());
+    AddHourContent(in, *readers, *Summe);
+  }
+  uint64_t row[SumGrid::kColumns];
+  Summe->RowTotals(1, row);
+  benchmark::DoNotOptimize(row[0]);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(raw.size()));
+}
+BENCHMARK(AddCompressedHourFromMemory)->ArgName("bzip2")->Arg(0)->Arg(1);
 
 }  // namespace
 }  // namespace rwpm

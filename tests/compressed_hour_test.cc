@@ -5,9 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <bzlib.h>
-#include <isa-l/crc.h>
-
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -16,12 +13,16 @@
 
 #include "core/failure.h"
 #include "streams/memory_source.h"
+#include "support/byte_streams.h"
 #include "support/grid_diff.h"
 #include "support/rw_files.h"
 #include "support/sum_totals.h"
 
 namespace rwpm {
 namespace {
+
+using test::Bzip2;
+using test::Flipped;
 
 const char kHour[] = "raa01-rw_10000-1408030950-dwd---bin";
 constexpr size_t kRealGzipHeader = 46;  // its fixed part and the file's name
@@ -31,37 +32,10 @@ std::string ReadBytes(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::string Bzip2(std::string raw) {
-  std::string packed(raw.size() + raw.size() / 100 + 600, '\0');
-  auto size = static_cast<unsigned>(packed.size());
-  EXPECT_EQ(BZ2_bzBuffToBuffCompress(packed.data(), &size, raw.data(),
-                                     static_cast<unsigned>(raw.size()), 9, 0, 0),
-            BZ_OK);
-  packed.resize(size);
-  return packed;
-}
-
-void PutLe(std::string& s, uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
 // A gzip member of the real hour's deflate data and trailer under a header with every optional
 // field (`extra` bytes of extra field, `name` bytes of name) and its CRC.
 std::string WithHeader(const std::string& real_gz, size_t extra, size_t name) {
-  std::string h = "\x1f\x8b\x08";
-  h += static_cast<char>(0x02 | 0x04 | 0x08 | 0x10);  // FHCRC, FEXTRA, FNAME, FCOMMENT
-  PutLe(h, 0, 4);                                      // MTIME
-  h += std::string("\x00\x03", 2);                     // XFL, OS
-  PutLe(h, static_cast<uint32_t>(extra), 2);
-  h += std::string(extra, 'e') + std::string(name, 'n') + '\0' + "comment" + '\0';
-  const auto* bytes = reinterpret_cast<const unsigned char*>(h.data());
-  PutLe(h, crc32_gzip_refl(0, bytes, h.size()) & 0xFFFF, 2);
-  return h + real_gz.substr(kRealGzipHeader);
-}
-
-std::string Flipped(std::string s, size_t at, int bit) {
-  s[at] = static_cast<char>(s[at] ^ (1 << bit));
-  return s;
+  return test::FullGzipHeader(extra, name) + real_gz.substr(kRealGzipHeader);
 }
 
 class CompressedHourTest : public testing::Test {

@@ -35,23 +35,11 @@ void ArchiveLeaves::Start() {
   daily_.Close();
   month_.Close();
   IoCheck(archive_file_->Rewind());
-  archive_peek_.Restart(*archive_file_);
+  archive_peek_.Start(*archive_file_);
   IoCheck(archive_peek_.Peek());
-  switch (DetectContent(archive_peek_.head(), archive_peek_.head_size())) {
-    case Content::kGzip:
-      archive_gzip_.Start(archive_peek_);
-      month_stream_ = &archive_gzip_;
-      month_.Open(archive_gzip_);
-      break;
-    case Content::kBzip2:
-      archive_bzip2_.Start(archive_peek_);
-      month_stream_ = &archive_bzip2_;
-      month_.Open(archive_bzip2_);
-      break;
-    default:
-      month_.Open(archive_peek_);
-      break;
-  }
+  month_stream_ = archive_decompressors_.Start(
+      DetectContent(archive_peek_.head(), archive_peek_.head_size()), archive_peek_);
+  IoCheck(month_.Start(month_stream_ != nullptr ? *month_stream_ : archive_peek_));
 }
 
 bool ArchiveLeaves::OpenDaily() {
@@ -59,7 +47,7 @@ bool ArchiveLeaves::OpenDaily() {
   const size_t size = member_peek_.head_size();
   switch (DetectContent(head, size)) {
     case Content::kTar:
-      daily_.Open(member_peek_);
+      IoCheck(daily_.Start(member_peek_));
       return true;
     case Content::kGzip: {
       // Whether a tar is inside is told from the inflated start of the peeked bytes alone, so
@@ -74,7 +62,7 @@ bool ArchiveLeaves::OpenDaily() {
       }
       daily_gzip_.Start(member_peek_);
       daily_stream_ = &daily_gzip_;
-      daily_.Open(daily_gzip_);
+      IoCheck(daily_.Start(daily_gzip_));
       return true;
     }
     default:
@@ -85,7 +73,8 @@ bool ArchiveLeaves::OpenDaily() {
 bool ArchiveLeaves::Next(std::string& name, std::string& within) {
   for (;;) {
     if (in_daily_) {
-      if (daily_.Next(name)) {
+      IoCheck(daily_.Next(name));
+      if (!name.empty()) {
         within = daily_name_;
         file_ = &daily_;
         return true;
@@ -95,8 +84,9 @@ bool ArchiveLeaves::Next(std::string& name, std::string& within) {
       Drain(daily_stream_);
       daily_.Close();
     }
-    if (!month_.Next(name)) return false;
-    member_peek_.Restart(month_);
+    IoCheck(month_.Next(name));
+    if (name.empty()) return false;
+    member_peek_.Start(month_);
     IoCheck(member_peek_.Peek());
     if (OpenDaily()) {
       in_daily_ = true;

@@ -8,7 +8,7 @@
 
 #include "core/byte_source.h"
 #include "platform/file_system.h"
-#include "streams/bzip2_source.h"
+#include "streams/content.h"
 #include "streams/gzip_source.h"
 #include "streams/peeked_source.h"
 #include "streams/tar_reader.h"
@@ -33,7 +33,7 @@ class ArchiveLeaves {
 
   /// Moves to the next file: its name, and the name of the daily archive it lies in within the
   /// month's ("" for a file of the month's archive itself). False at the end. Raises what
-  /// TarReader::Next raises.
+  /// TarReader::Next fails with.
   bool Next(std::string& name, std::string& within);
 
   /// The bytes of the current file, from its first one.
@@ -52,8 +52,7 @@ class ArchiveLeaves {
 
   std::unique_ptr<ReadFile> archive_file_;
   PeekedSource archive_peek_;
-  GzipSource archive_gzip_;
-  Bzip2Source archive_bzip2_;
+  Decompressors archive_decompressors_;
   TarReader month_;
   ByteSource* month_stream_ = nullptr;  // the decompressor under month_, for a compressed archive
 

@@ -21,22 +21,14 @@ void AddCompressedRwFile(ByteSource& in, SumGrid& Summe, RwFileBuffer& buffer) {
 void AddHourContent(ByteSource& in, HourReaders& readers, SumGrid& Summe, std::string_view end) {
   PeekedSource peeked(in);
   IoCheck(peeked.Peek());
-  switch (DetectContent(peeked.head(), peeked.head_size())) {
-    case Content::kGzip:
-      readers.gzip.Start(peeked);
-      AddCompressedRwFile(readers.gzip, Summe, readers.buffer);
-      break;
-    case Content::kBzip2:
-      readers.bzip2.Start(peeked);
-      AddCompressedRwFile(readers.bzip2, Summe, readers.buffer);
-      break;
-    case Content::kHdf5:
-      readers.hdf5.AddFrom(peeked, end, Summe);
-      break;
-    case Content::kTar:  // an hour's name never holds an archive: its bytes are taken as they are
-    case Content::kRw:
-      AddRwFile(peeked, Summe, readers.buffer);
-      break;
+  const Content content = DetectContent(peeked.head(), peeked.head_size());
+  if (content == Content::kHdf5) {
+    readers.hdf5.AddFrom(peeked, end, Summe);
+  } else if (ByteSource* inflated = readers.decompressors.Start(content, peeked)) {
+    AddCompressedRwFile(*inflated, Summe, readers.buffer);
+  } else {
+    // Plain; an hour's name never holds an archive, so a tar's bytes are taken as they are.
+    AddRwFile(peeked, Summe, readers.buffer);
   }
 }
 

@@ -9,8 +9,7 @@
 #include "core/sum_grid.h"
 #include "hdf5/odim_hour.h"
 #include "platform/file_system.h"
-#include "streams/bzip2_source.h"
-#include "streams/gzip_source.h"
+#include "streams/content.h"
 
 namespace rwpm {
 
@@ -19,8 +18,7 @@ struct HourReaders {
   /// HDF5 hours map their grids with `maps` (shared), or with a map of their own.
   explicit HourReaders(SharedGridMaps* maps = nullptr) : hdf5(maps) {}
 
-  GzipSource gzip;
-  Bzip2Source bzip2;
+  Decompressors decompressors;
   RwFileBuffer buffer;
   OdimHour hdf5;
 };

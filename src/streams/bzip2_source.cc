@@ -1,9 +1,7 @@
 #include "streams/bzip2_source.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <string_view>
 
 #include "core/failure.h"
@@ -14,8 +12,6 @@ namespace rwpm {
 
 namespace {
 
-constexpr size_t kInputBytes = 256 * 1024;
-
 constexpr std::string_view kMagic = "BZh";
 
 // The decoder's block table (up to 3.6 MB) is the one allocation of this size.
@@ -25,7 +21,7 @@ constexpr size_t kKeptBytes = 256 * 1024;
 
 // The block table is kept from one stream to the next: the C library hands blocks this large
 // back to the system when they are freed (platform/startup), so each new stream, that is each
-// hour, would otherwise fault its pages in afresh.
+// hour, would otherwise fault its pages in afresh (bench/notes.md).
 struct Bzip2Source::State {
   ~State() { std::free(kept); }
 
@@ -58,17 +54,17 @@ struct Bzip2Source::State {
   bool kept_lent = false;
 };
 
-Bzip2Source::Bzip2Source()
-    : state_(std::make_unique<State>()), input_(new unsigned char[kInputBytes]) {}
-Bzip2Source::~Bzip2Source() { End(); }
+Bzip2Source::Bzip2Source() : DecompressingSource(kMagic), state_(std::make_unique<State>()) {}
+Bzip2Source::~Bzip2Source() { Finish(); }
 
-void Bzip2Source::End() {
+void Bzip2Source::Finish() {
   if (state_->open) BZ2_bzDecompressEnd(&state_->stream);
   state_->open = false;
 }
 
-int32_t Bzip2Source::Begin() {
-  End();
+// libbz2's decompressor ends with its stream: each stream gets a new one (the block table kept).
+int32_t Bzip2Source::Reset(bool /*first*/) {
+  Finish();
   bz_stream& s = state_->stream;
   std::memset(&s, 0, sizeof s);
   s.bzalloc = &State::Allocate;
@@ -79,63 +75,20 @@ int32_t Bzip2Source::Begin() {
   return 0;
 }
 
-void Bzip2Source::Start(ByteSource& in) {
-  End();
-  in_ = &in;
-  input_ended_ = false;
-  done_ = false;
-  state_->stream.avail_in = 0;
-}
-
-// Reads after the bytes not yet decompressed, which move to the front of the input.
-int32_t Bzip2Source::Refill() {
+int32_t Bzip2Source::Step(Input& in, unsigned char* out, size_t room, size_t& made,
+                          bool& member_ended) {
   bz_stream& s = state_->stream;
-  if (s.avail_in > 0) std::memmove(input_.get(), s.next_in, s.avail_in);
-  size_t n = 0;
-  const int32_t code = in_->Read(input_.get() + s.avail_in, kInputBytes - s.avail_in, n);
-  input_ended_ = n < kInputBytes - s.avail_in || code != 0;
-  s.next_in = reinterpret_cast<char*>(input_.get());
-  s.avail_in += static_cast<unsigned>(n);
-  return code;
-}
-
-int32_t Bzip2Source::Read(unsigned char* buffer, size_t capacity, size_t& got) {
-  got = 0;
-  if (!state_->open && !done_) {
-    if (const int32_t code = Begin()) return code;
-  }
-  bz_stream& s = state_->stream;
-  while (got < capacity && !done_) {
-    if (s.avail_in == 0 && !input_ended_) {
-      if (const int32_t code = Refill()) return code;
-    }
-    s.next_out = reinterpret_cast<char*>(buffer + got);
-    s.avail_out = static_cast<unsigned>(
-        std::min<size_t>(capacity - got, std::numeric_limits<unsigned>::max()));
-    const unsigned room = s.avail_out;
-    const int r = BZ2_bzDecompress(&s);
-    got += room - s.avail_out;
-    if (r == BZ_MEM_ERROR) return io_code::kOutOfMemory;
-    if (r != BZ_OK && r != BZ_STREAM_END) return io_code::kDataError;
-    if (r == BZ_STREAM_END) {
-      // Another stream may follow, as parallel bzip2 writes them.
-      if (s.avail_in < kMagic.size() && !input_ended_) {
-        if (const int32_t code = Refill()) return code;
-      }
-      if (s.avail_in >= kMagic.size() && std::memcmp(s.next_in, kMagic.data(), kMagic.size()) == 0) {
-        char* const next = s.next_in;
-        const unsigned avail = s.avail_in;
-        if (const int32_t code = Begin()) return code;
-        s.next_in = next;
-        s.avail_in = avail;
-      } else {
-        End();
-        done_ = true;
-      }
-    } else if (s.avail_in == 0 && input_ended_ && s.avail_out > 0) {
-      return io_code::kDataError;  // the stream ends within a block
-    }
-  }
+  s.next_in = reinterpret_cast<char*>(in.next);
+  s.avail_in = static_cast<unsigned>(in.size);
+  s.next_out = reinterpret_cast<char*>(out);
+  s.avail_out = static_cast<unsigned>(room);
+  const int r = BZ2_bzDecompress(&s);
+  made = room - s.avail_out;
+  in.next = reinterpret_cast<unsigned char*>(s.next_in);
+  in.size = s.avail_in;
+  if (r == BZ_MEM_ERROR) return io_code::kOutOfMemory;
+  if (r != BZ_OK && r != BZ_STREAM_END) return io_code::kDataError;
+  member_ended = r == BZ_STREAM_END;
   return 0;
 }
 

@@ -20,4 +20,20 @@ Content DetectContent(const unsigned char* head, size_t size) {
   return Content::kRw;
 }
 
+ByteSource* Decompressors::Start(Content content, ByteSource& in) {
+  switch (content) {
+    case Content::kGzip:
+      gzip.Start(in);
+      return &gzip;
+    case Content::kBzip2:
+      bzip2.Start(in);
+      return &bzip2;
+    case Content::kRw:
+    case Content::kTar:
+    case Content::kHdf5:
+      break;
+  }
+  return nullptr;
+}
+
 }  // namespace rwpm

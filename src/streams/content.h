@@ -1,7 +1,12 @@
-// What a file or an archive member holds, told by its first bytes, never by its name.
+// What a file or an archive member holds, told by its first bytes, never by its name, and the
+// decompressor that a compressed content is read through.
 #pragma once
 
 #include <cstddef>
+
+#include "core/byte_source.h"
+#include "streams/bzip2_source.h"
+#include "streams/gzip_source.h"
 
 namespace rwpm {
 
@@ -19,5 +24,15 @@ constexpr size_t kContentHead = 262;
 /// The kind of content whose first `size` bytes are at `head` (fewer than kContentHead only when
 /// the content is that short).
 Content DetectContent(const unsigned char* head, size_t size);
+
+/// One decompressor per compressed content, made once and started on each stream that needs one.
+struct Decompressors {
+  /// Starts the decompressor of `content` on `in`, from its first byte, and gives it; nullptr
+  /// for a content that is not compressed (plain, tar, HDF5), whose bytes are `in`'s own.
+  ByteSource* Start(Content content, ByteSource& in);
+
+  GzipSource gzip;
+  Bzip2Source bzip2;
+};
 
 }  // namespace rwpm

@@ -6,43 +6,31 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/byte_source.h"
+#include "streams/decompressing_source.h"
 
 struct inflate_state;
 struct isal_gzip_header;
 
 namespace rwpm {
 
-class GzipSource final : public ByteSource {
+/// Start(in) starts over on the gzip stream `in`. Read fails with io_code::kDataError when the
+/// stream is damaged (a header, the deflate data, a member's CRC-32 or length) or ends before its
+/// last member does, or with the code of a failed read of `in`. The checks of a member are made
+/// once the read reaches its end, so a reader that must trust the bytes reads on until fewer than
+/// it asked for come.
+class GzipSource final : public DecompressingSource {
  public:
   GzipSource();
   ~GzipSource() override;
-  GzipSource(const GzipSource&) = delete;
-  GzipSource& operator=(const GzipSource&) = delete;
-
-  /// Starts over on the gzip stream `in`, from its first byte.
-  void Start(ByteSource& in);
-
-  /// Fails with io_code::kDataError when the stream is damaged (a header, the deflate data, a
-  /// member's CRC-32 or length) or ends before its last member does, or with the code of a failed
-  /// read of `in`. The checks of a member are made once the read reaches its end, so a reader that
-  /// must trust the bytes reads on until fewer than it asked for come. What follows the last member
-  /// unless it is another member is never read.
-  int32_t Read(unsigned char* buffer, size_t capacity, size_t& got) override;
 
  private:
-  void StartMember();
-  int32_t Refill();
-  // After a member: whether another one follows, reading as far as its magic needs.
-  int32_t MemberFollows(bool& follows);
+  int32_t Reset(bool first) override;
+  int32_t Step(Input& in, unsigned char* out, size_t room, size_t& made,
+               bool& member_ended) override;
 
-  ByteSource* in_ = nullptr;
   std::unique_ptr<inflate_state> state_;
   std::unique_ptr<isal_gzip_header> header_;
-  std::unique_ptr<unsigned char[]> input_;  // 256 KiB, not zeroed: pages taken as used
-  bool input_ended_ = false;
   bool in_header_ = false;  // the current member's header is not read yet
-  bool done_ = false;
 };
 
 }  // namespace rwpm

@@ -14,7 +14,7 @@ class PeekedSource final : public ByteSource {
   explicit PeekedSource(ByteSource& in) : in_(&in) {}
 
   /// Starts over on the stream `in`.
-  void Restart(ByteSource& in) {
+  void Start(ByteSource& in) {
     in_ = &in;
     head_size_ = head_taken_ = 0;
     ended_ = false;

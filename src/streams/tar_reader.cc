@@ -46,17 +46,18 @@ long long TarReader::FillBlock(const void** buffer) {
   return static_cast<long long>(got);
 }
 
-void TarReader::Open(ByteSource& in) {
+int32_t TarReader::Start(ByteSource& in) {
   Close();
   in_ = &in;
   in_code_ = 0;
   archive_ = archive_read_new();
-  if (archive_ == nullptr) IoCheck(io_code::kOutOfMemory);
+  if (archive_ == nullptr) return io_code::kOutOfMemory;
   // Only the tar framing: what is compressed is told by its content and inflated by the callers.
   archive_read_support_format_tar(archive_);
   if (archive_read_open(archive_, this, nullptr, TarCallbacks::Read, nullptr) != ARCHIVE_OK) {
-    IoCheck(Failure());
+    return Failure();
   }
+  return 0;
 }
 
 void TarReader::Close() {
@@ -64,19 +65,22 @@ void TarReader::Close() {
   archive_ = nullptr;
 }
 
-bool TarReader::Next(std::string& name) {
+int32_t TarReader::Next(std::string& name) {
   for (;;) {
     struct archive_entry* entry = nullptr;
     const int r = archive_read_next_header(archive_, &entry);
-    if (r == ARCHIVE_EOF) return false;
-    if (r != ARCHIVE_OK && r != ARCHIVE_WARN) IoCheck(Failure());
+    if (r == ARCHIVE_EOF) {
+      name.clear();
+      return 0;
+    }
+    if (r != ARCHIVE_OK && r != ARCHIVE_WARN) return Failure();
     const char* pathname = archive_entry_pathname(entry);
     if (archive_entry_filetype(entry) != AE_IFREG || archive_entry_hardlink(entry) != nullptr ||
         pathname == nullptr) {
       continue;
     }
     name = pathname;
-    if (UsableMemberName(name)) return true;
+    if (UsableMemberName(name)) return 0;
   }
 }
 

@@ -20,20 +20,22 @@ class TarReader final : public ByteSource {
   TarReader(const TarReader&) = delete;
   TarReader& operator=(const TarReader&) = delete;
 
-  /// Starts reading the archive whose bytes `in` gives, from its first one. Raises EInOutError
-  /// io_code::kFileCorrupt when they are no tar archive, or the code of a failed read of `in`.
-  void Open(ByteSource& in);
-  /// Ends the reading; Open may start another.
+  /// Starts reading the archive whose bytes `in` gives, from its first one. Returns 0,
+  /// io_code::kOutOfMemory, io_code::kFileCorrupt when they are no tar archive, or the code of a
+  /// failed read of `in`.
+  int32_t Start(ByteSource& in);
+  /// Ends the reading; Start may begin another.
   void Close();
 
   /// Moves to the next member that is a regular file with a usable name (links, devices,
   /// directories and names that begin with "/" or hold a ".." step are passed over) and gives its
-  /// name; false at the end of the archive. Raises EInOutError io_code::kFileCorrupt for a damaged
-  /// archive or one cut short, or the code of a failed read of `in`.
-  bool Next(std::string& name);
+  /// name, or "" at the end of the archive (a usable name is never empty). Returns 0,
+  /// io_code::kFileCorrupt for a damaged archive or one cut short, or the code of a failed read
+  /// of `in`.
+  int32_t Next(std::string& name);
 
   /// The bytes of the current member, from its first one; an archive that ends within them fails
-  /// with kFileCorrupt.
+  /// with io_code::kFileCorrupt, a failed read of `in` with its code.
   int32_t Read(unsigned char* buffer, size_t capacity, size_t& got) override;
 
  private:
