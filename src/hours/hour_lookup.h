@@ -36,6 +36,12 @@ struct HourProbe {
 /// the file holds.
 HourProbe ProbeStore(const HourPlace& place, int i_Stunde, const FileSystem& files = DiskFiles());
 
+/// What a lookup keeps of its readers from hour to hour for hours of `probe`'s store: for the
+/// threads' memory model of a walk.
+size_t ReadersMemory(HourProbe probe);
+/// What the lookups of a run share for hours of `store`.
+size_t SharedReadersMemory(HourStore store);
+
 class HourLookup {
  public:
   /// The HDF5 hours' map between the grids comes from `maps`, shared, or is the lookup's own;

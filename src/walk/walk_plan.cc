@@ -8,41 +8,10 @@ namespace rwpm {
 
 namespace {
 
-constexpr size_t kKiB = 1024;
-
-// What the RW buffer holds more for the climatology's grid than for the product's.
-constexpr size_t kRadklimBuffer = 352 * kKiB;
-
-// What a thread keeps of the readers of a store from hour to hour, as measured with the real
-// files: the RW buffer (1.6 MB; 1.9 MB for the climatology's hours, of its larger grid), the
-// decompressors' buffers and states, an HDF5 hour's file and its band of inflated rows, and the
-// library's own memory for a file.
-size_t ReadersMemory(HourProbe probe) {
-  const size_t radklim = probe.radklim ? kRadklimBuffer : 0;
-  switch (probe.store) {
-    case HourStore::kGzipFile:
-      return 2048 * kKiB + radklim;
-    case HourStore::kBzip2File:
-      return 5120 * kKiB + radklim;
-    case HourStore::kMonthArchive:
-      return 1792 * kKiB + radklim;
-    case HourStore::kHdf5File:
-      return 1792 * kKiB;
-    case HourStore::kDayArchive:
-      return 2304 * kKiB;
-    case HourStore::kNone:
-    case HourStore::kPlainFile:
-      break;
-  }
-  return 0;
-}
-
-// What the threads share: for HDF5 hours the map between the grids (3.2 MB) and the library's
-// own state.
-size_t SharedMemory(HourStore store) {
-  const bool hdf5 = store == HourStore::kHdf5File || store == HourStore::kDayArchive;
-  return hdf5 ? 6 * 1024 * kKiB : 0;
-}
+// A .gz hour is unpacked in a fraction of the time the run's thread takes to add its sums and
+// tell its line: more than eight threads only wait for it, their sums in flight costing memory
+// traffic (a month on 15 processors took 0.23 s with 13 threads, 0.12 s with 8).
+int MostWorkers(HourStore store) { return store == HourStore::kGzipFile ? 8 : kMostWorkers; }
 
 // Where the first hour of the day that has a file is kept; kNone for a day without any.
 HourProbe DayStore(const HourPlace& place) {
@@ -69,7 +38,8 @@ WalkPlan PlanSegments(const std::string& Pfad, const std::vector<WalkDay>& days)
                             days[d - 1].s_Jahr == day.s_Jahr;
     month_open = store == HourStore::kMonthArchive;
     plan.readers = std::max(plan.readers, ReadersMemory(probe));
-    plan.shared = std::max(plan.shared, SharedMemory(store));
+    plan.shared = std::max(plan.shared, SharedReadersMemory(store));
+    plan.most_workers = std::min(plan.most_workers, MostWorkers(store));
     switch (store) {
       case HourStore::kNone:
       case HourStore::kPlainFile:
@@ -105,7 +75,7 @@ AheadFit FitAhead(const WalkPlan& plan, int workers) {
   const size_t own = kAheadMemory - plan.shared;
   const auto fit = static_cast<int>(std::max<size_t>(1, own / (plan.readers + kSums)));
   AheadFit ahead;
-  ahead.workers = std::min({workers, kMostWorkers, fit});
+  ahead.workers = std::min({workers, plan.most_workers, fit});
   const size_t left = own - std::min(own, plan.readers * static_cast<size_t>(ahead.workers));
   ahead.most_ahead = left / kSums;
   return ahead;

@@ -12,7 +12,8 @@
 
 namespace rwpm {
 
-/// Threads beyond the memory's bound: the processors that a run may use, up to this many.
+/// Threads beyond the memory's bound: the processors that a run may use, up to this many (fewer
+/// for stores whose hours the run's own thread adds slower than threads unpack them).
 constexpr int kMostWorkers = 15;
 
 /// What walking ahead may hold beyond what a run holds on its own (12 MB: the program, its sums
@@ -36,6 +37,7 @@ struct WalkPlan {
   std::vector<WalkSegment> segments;
   size_t readers = 0;  // of the dearest store
   size_t shared = 0;   // of all threads
+  int most_workers = kMostWorkers;  // that can be kept busy, for the plan's stores
 };
 
 /// The period `days` of the archive at Pfad cut into segments by where each day's first hour
@@ -53,7 +55,7 @@ struct AheadFit {
 };
 
 /// Of `workers` threads (more than one), as many as kAheadMemory allows beside what the plan's
-/// threads share, each with its readers and a segment's sums, and at most kMostWorkers; what is
+/// threads share, each with its readers and a segment's sums, and at most plan.most_workers; what is
 /// left holds the segments walked and not yet replayed.
 AheadFit FitAhead(const WalkPlan& plan, int workers);
 
