@@ -180,6 +180,12 @@ TEST_F(OdimHourTest, NameAndSignature) {
 // failure code, or the sample's cells exactly, read either way; never a crash or a hang, and
 // nothing to add after a failure.
 void CutAndFlip(OdimHourTest& t, const std::string& image) {
+#if defined(__SANITIZE_THREAD__)
+  // Two thousand readings of an hour on one thread, the HDF5 library instrumented too, take a
+  // quarter of an hour under ThreadSanitizer, which has no threads to watch here; the sanitizer
+  // pass runs them.
+  GTEST_SKIP() << "no threads, and too slow under ThreadSanitizer";
+#endif
   OdimHour& hour = t.hour;
   ASSERT_EQ(ReadCode(hour, Sample()), 0);
   const std::vector<uint16_t> words = hour.Words();
