@@ -505,12 +505,13 @@ BandLoops PickBandLoops() {
 constexpr size_t kBandBytes = 32 * 1024;
 
 // The hour's one deflated chunk inflated band by band of rows into `band`, and each band, once
-// its largest value is known to fit, added into the pass's counters as `spans` map it. Returns
-// at least the largest value that the hour adds; fails with io_code::kHdf5Damaged as Inflate
-// would, and then with io_code::kHdf5NotRw when a value is above UINT16_MAX, as Read does.
+// its largest value is known to fit, added into one pass of Summe as `spans` map it; the pass is
+// begun with `guess` for its bound and raised as the bands tell. Returns at least the largest
+// value that the hour adds; fails with io_code::kHdf5Damaged as Inflate would, and then with
+// io_code::kHdf5NotRw when a value is above UINT16_MAX, as Read does.
 uint32_t InflateAndAdd(const std::vector<unsigned char>& chunk, const OdimGrid& grid,
                        const OdimScaling& s, const std::vector<GridSpan>& spans,
-                       std::vector<uint16_t>& band, SumGrid& Summe, uint16_t* counters) {
+                       std::vector<uint16_t>& band, SumGrid& Summe, uint16_t guess) {
   const auto rows = static_cast<size_t>(grid.ysize), columns = static_cast<size_t>(grid.xsize);
   const size_t band_rows = std::max<size_t>(1, kBandBytes / 2 / columns);
   band.resize(band_rows * columns);
@@ -523,6 +524,7 @@ uint32_t InflateAndAdd(const std::vector<unsigned char>& chunk, const OdimGrid& 
   const Adds adds(s);
   const GridSpan* span = spans.data();
   const GridSpan* const spans_end = span + spans.size();
+  uint16_t* const counters = Summe.BeginPass(guess);
   uint32_t most = 0;
   bool fits = true;
   for (size_t row = 0; row < rows; row += band_rows) {
@@ -540,6 +542,7 @@ uint32_t InflateAndAdd(const std::vector<unsigned char>& chunk, const OdimGrid& 
   }
   Require(state.block_state == ISAL_BLOCK_FINISH, io_code::kHdf5Damaged);
   Require(fits, io_code::kHdf5NotRw);
+  Summe.EndPass(static_cast<uint16_t>(most));
   return most;
 }
 
@@ -556,9 +559,7 @@ OdimHour::OdimHour(SharedGridMaps* maps)
     : own_maps_(maps == nullptr ? std::make_unique<SharedGridMaps>() : nullptr),
       maps_(maps == nullptr ? own_maps_.get() : maps) {}
 
-size_t OdimHour::Open(const unsigned char* bytes, size_t size, std::string_view end,
-                      bool& deflated) {
-  OdimGrid grid;
+bool OdimHour::Open(const unsigned char* bytes, size_t size, std::string_view end) {
   Stored stored = Stored::kRead;
   {
     // Declared first, so that the library's identifiers are closed while it is held.
@@ -567,18 +568,17 @@ size_t OdimHour::Open(const unsigned char* bytes, size_t size, std::string_view 
         OpenImage(bytes, size, "hour-" + std::to_string(reinterpret_cast<uintptr_t>(this)));
     scaling_ = Product(file.get());
     CheckEnd(file.get(), end);
-    grid = Grid(file.get());
-    const Handle data = Data(file.get(), grid);
-    stored = ReadCells(data.get(), grid, chunk_, words_);
+    grid_ = Grid(file.get());
+    const Handle data = Data(file.get(), grid_);
+    stored = ReadCells(data.get(), grid_, chunk_, words_);
   }
   // The map takes none of the library, and another thread may be making it for all.
-  map_ = maps_->For(grid);
-  deflated = stored == Stored::kDeflated;
-  grid_ = grid;
-  return static_cast<size_t>(grid.xsize * grid.ysize);
+  map_ = maps_->For(grid_);
+  return stored == Stored::kDeflated;
 }
 
-void OdimHour::Finish(size_t cells, bool deflated) {
+void OdimHour::Finish(bool deflated) {
+  const auto cells = static_cast<size_t>(grid_.xsize * grid_.ysize);
   if (deflated) {
     words_.resize(cells + 1);
     Inflate(chunk_, words_.data(), cells * 2);
@@ -592,28 +592,23 @@ void OdimHour::Finish(size_t cells, bool deflated) {
 
 void OdimHour::Read(const unsigned char* bytes, size_t size, std::string_view end) {
   ready_ = false;
-  bool deflated = false;
-  const size_t cells = Open(bytes, size, end, deflated);
-  Finish(cells, deflated);
+  Finish(Open(bytes, size, end));
 }
 
 void OdimHour::ReadAndAdd(const unsigned char* bytes, size_t size, std::string_view end,
                           SumGrid& Summe) {
   ready_ = false;
-  bool deflated = false;
-  const size_t cells = Open(bytes, size, end, deflated);
+  const bool deflated = Open(bytes, size, end);
   if (!deflated || map_->Spans().empty()) {
-    Finish(cells, deflated);
+    Finish(deflated);
     Add(Summe);
-  } else {
-    // The pass is begun with the last hour's largest value, as hours of a period are alike: so
-    // that the counters are measured before the pass, rather than folded in it.
-    const auto guess = static_cast<uint16_t>(std::min<uint32_t>(most_, UINT16_MAX));
-    uint16_t* const counters = Summe.BeginPass(guess);
-    most_ = InflateAndAdd(chunk_, grid_, scaling_, map_->Spans(), band_, Summe, counters);
-    Summe.EndPass(static_cast<uint16_t>(most_));
+    ready_ = false;
+    return;
   }
-  ready_ = false;
+  // The pass is begun with the last hour's largest value, as hours of a period are alike: so
+  // that the counters are measured before the pass, rather than folded in it.
+  const auto guess = static_cast<uint16_t>(std::min<uint32_t>(most_, UINT16_MAX));
+  most_ = InflateAndAdd(chunk_, grid_, scaling_, map_->Spans(), band_, Summe, guess);
 }
 
 template <typename Use>

@@ -63,11 +63,11 @@ class OdimHour {
   void Add(SumGrid& Summe) const;
 
  private:
-  // The library's part of Read: the checks, the map, and the stored cells into words_ or, for
-  // the usual layout (Stored), still deflated in chunk_. Returns the grid's number of cells.
-  size_t Open(const unsigned char* bytes, size_t size, std::string_view end, bool& deflated);
+  // The library's part of Read: the checks, the grid, the map, and the stored cells into words_
+  // or, for the usual layout, still deflated in chunk_ (true is returned then).
+  bool Open(const unsigned char* bytes, size_t size, std::string_view end);
   // The rest of Read: the cells inflated into words_ when Open left them `deflated`, and checked.
-  void Finish(size_t cells, bool deflated);
+  void Finish(bool deflated);
   // The image that `in` gives into image_, then `use(size)`.
   template <typename Use>
   void WithImage(ByteSource& in, Use use);
