@@ -6,7 +6,9 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <type_traits>
 #include <string>
+#include <utility>
 
 #include <hdf5.h>
 #include <isa-l/igzip_lib.h>
@@ -31,6 +33,7 @@ class Handle {
   Handle& operator=(Handle&&) = delete;
   hid_t get() const { return id_; }
   bool ok() const { return id_ >= 0; }
+  hid_t Release() { return std::exchange(id_, -1); }
 
  private:
   hid_t id_;
@@ -78,10 +81,16 @@ bool Truncated() {
   return found;
 }
 
-// The attribute `name` of the object at `path`, when it is there and holds one value.
-std::optional<Handle> OneValue(hid_t file, const char* path, const char* name) {
-  if (H5Aexists_by_name(file, path, name, H5P_DEFAULT) <= 0) return std::nullopt;
-  Handle attribute(H5Aopen_by_name(file, path, name, H5P_DEFAULT, H5P_DEFAULT), H5Aclose);
+// The group at `path`, not ok when the file has none there. Its attributes are then read by
+// name from it: a path is walked from the root group on every call by path, and an hour's checks
+// read 16 attributes of four groups.
+Handle Group(hid_t file, const char* path) { return Handle(H5Oopen(file, path, H5P_DEFAULT), H5Oclose); }
+
+// The attribute `name` of `object`, when it is there and holds one value.
+std::optional<Handle> OneValue(const Handle& object, const char* name) {
+  if (!object.ok()) return std::nullopt;
+  // Not asked first whether it is there: a missing one fails to open.
+  Handle attribute(H5Aopen(object.get(), name, H5P_DEFAULT), H5Aclose);
   if (!attribute.ok()) return std::nullopt;
   Handle space(H5Aget_space(attribute.get()), H5Sclose);
   if (!space.ok() || H5Sget_simple_extent_npoints(space.get()) != 1) return std::nullopt;
@@ -89,8 +98,8 @@ std::optional<Handle> OneValue(hid_t file, const char* path, const char* name) {
 }
 
 // A text attribute, fixed or variable length, up to its first NUL.
-std::optional<std::string> Text(hid_t file, const char* path, const char* name) {
-  const auto attribute = OneValue(file, path, name);
+std::optional<std::string> Text(const Handle& object, const char* name) {
+  const auto attribute = OneValue(object, name);
   if (!attribute) return std::nullopt;
   Handle type(H5Aget_type(attribute->get()), H5Tclose);
   if (!type.ok() || H5Tget_class(type.get()) != H5T_STRING) return std::nullopt;
@@ -117,8 +126,8 @@ std::optional<std::string> Text(hid_t file, const char* path, const char* name) 
 }
 
 // A number attribute, integer or floating point.
-std::optional<double> Number(hid_t file, const char* path, const char* name) {
-  const auto attribute = OneValue(file, path, name);
+std::optional<double> Number(const Handle& object, const char* name) {
+  const auto attribute = OneValue(object, name);
   if (!attribute) return std::nullopt;
   Handle type(H5Aget_type(attribute->get()), H5Tclose);
   if (!type.ok()) return std::nullopt;
@@ -144,11 +153,12 @@ std::optional<int64_t> Tenths(double n) {
 int32_t Word(double n) { return n >= 0 && n <= 65535 && n == std::floor(n) ? static_cast<int32_t>(n) : -1; }
 
 OdimGrid Grid(hid_t file) {
-  const auto projdef = Text(file, "/where", "projdef");
+  const Handle where = Group(file, "/where");
+  const auto projdef = Text(where, "projdef");
   const char* const names[] = {"xsize", "ysize", "xscale", "yscale", "UL_lon", "UL_lat"};
   double numbers[6];
   for (int i = 0; i < 6; ++i) {
-    const auto n = Number(file, "/where", names[i]);
+    const auto n = Number(where, names[i]);
     Require(n.has_value(), io_code::kHdf5Grid);
     numbers[i] = *n;
   }
@@ -185,56 +195,80 @@ Handle Data(hid_t file, const OdimGrid& grid) {
 
 // The library keeps a file image in buffers of its own, copied for the access list and again for
 // the open file (2.6 MB an hour, 60 MB for an image of 30 MB). These callbacks give it the
-// caller's image instead, which it only reads: it is opened read-only and never grows.
-void* TheImage(size_t, H5FD_file_image_op_t, void* image) { return image; }
+// caller's image instead, the one that the reader's access list points at, which it only reads:
+// it is opened read-only and never grows.
+void* TheImage(size_t, H5FD_file_image_op_t, void* access) {
+  return static_cast<ImageAccess*>(access)->image;
+}
 void* NoCopy(void* dest, const void* src, size_t, H5FD_file_image_op_t, void*) {
   return dest == src ? dest : nullptr;
 }
 void* NoGrowth(void*, size_t, H5FD_file_image_op_t, void*) { return nullptr; }
 herr_t NoRelease(void*, H5FD_file_image_op_t, void*) { return 0; }
-void* SameImage(void* image) { return image; }
-herr_t NoImageRelease(void*) { return 0; }
+void* SameAccess(void* access) { return access; }
+herr_t NoAccessRelease(void*) { return 0; }
 
-// `name` tells the image apart from those that other threads have open: the library takes a
-// second open of a name for the file already open under it.
-Handle OpenImage(const unsigned char* bytes, size_t size, const std::string& name) {
-  Require(size >= 8 && std::memcmp(bytes, "\x89HDF\r\n\x1a\n", 8) == 0, io_code::kHdf5Damaged);
-  Require(size <= kMaxImage, io_code::kHdf5NotRw);
-  // The library's own printing of its errors would go to standard error.
-  H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
-  // The image in memory, whatever gave it: a file, an inflated file, an archive member.
-  void* const image = const_cast<unsigned char*>(bytes);
-  H5FD_file_image_callbacks_t callbacks = {TheImage,  NoCopy,         NoGrowth, NoRelease,
-                                           SameImage, NoImageRelease, image};
-  Handle access(H5Pcreate(H5P_FILE_ACCESS), H5Pclose);
+// Every open file has a metadata cache of about 520 KB, taken from one of the library's free lists
+// of structures, which keeps only 64 KB a list by default: each hour allocated, zeroed and freed
+// it again, and the heap shrank and grew with it, all under the library's lock (about half of the
+// 0.6 ms an hour that it was held, which bounded a year on many threads). With 1 MB a list one is
+// kept for the next file; the other lists keep their bounds.
+bool KeepFileStructures() {
+  return H5set_free_list_limits(4 << 20, 1 << 20, 4 << 20, 256 << 10, 16 << 20, 1 << 20) >= 0;
+}
+
+// The access list of a reader's images, made at its first: the image in memory, the metadata
+// cache held at 1 MB (it grew to 25 MB on small chunks), the image's callbacks.
+void MakeAccessList(ImageAccess& access) {
+  if (access.list >= 0) return;
+  Handle list(H5Pcreate(H5P_FILE_ACCESS), H5Pclose);
   H5AC_cache_config_t cache;
   cache.version = H5AC__CURR_CACHE_CONFIG_VERSION;
-  Require(access.ok() && H5Pget_mdc_config(access.get(), &cache) >= 0, io_code::kOutOfMemory);
+  Require(list.ok() && H5Pget_mdc_config(list.get(), &cache) >= 0, io_code::kOutOfMemory);
   cache.set_initial_size = 1;
   cache.initial_size = cache.min_size = 1 << 20;
   cache.max_size = 1 << 20;
   cache.incr_mode = H5C_incr__off;
   cache.flash_incr_mode = H5C_flash_incr__off;
   cache.decr_mode = H5C_decr__off;
-  Require(H5Pset_mdc_config(access.get(), &cache) >= 0, io_code::kOutOfMemory);
-  Require(access.ok() && H5Pset_fapl_core(access.get(), 1 << 16, 0) >= 0 &&
-              H5Pset_fclose_degree(access.get(), H5F_CLOSE_STRONG) >= 0 &&
-              H5Pset_file_image_callbacks(access.get(), &callbacks) >= 0 &&
-              H5Pset_file_image(access.get(), image, size) >= 0,
+  H5FD_file_image_callbacks_t callbacks = {TheImage,   NoCopy,          NoGrowth, NoRelease,
+                                           SameAccess, NoAccessRelease, &access};
+  Require(H5Pset_mdc_config(list.get(), &cache) >= 0 &&
+              H5Pset_fapl_core(list.get(), 1 << 16, 0) >= 0 &&
+              H5Pset_fclose_degree(list.get(), H5F_CLOSE_STRONG) >= 0 &&
+              H5Pset_file_image_callbacks(list.get(), &callbacks) >= 0,
           io_code::kOutOfMemory);
-  Handle file(H5Fopen(name.c_str(), H5F_ACC_RDONLY, access.get()), H5Fclose);
+  access.list = list.Release();
+}
+
+// `name` tells the image apart from those that other threads have open: the library takes a
+// second open of a name for the file already open under it.
+Handle OpenImage(const unsigned char* bytes, size_t size, const std::string& name,
+                 ImageAccess& access) {
+  Require(size >= 8 && std::memcmp(bytes, "\x89HDF\r\n\x1a\n", 8) == 0, io_code::kHdf5Damaged);
+  Require(size <= kMaxImage, io_code::kHdf5NotRw);
+  // The library's own printing of its errors would go to standard error.
+  H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
+  static const bool kept = KeepFileStructures();
+  (void)kept;
+  // Made once for the reader: making it took a third of the time an hour's opening holds the lock.
+  MakeAccessList(access);
+  // The image in memory, whatever gave it: a file, an inflated file, an archive member.
+  access.image = const_cast<unsigned char*>(bytes);
+  Require(H5Pset_file_image(access.list, access.image, size) >= 0, io_code::kOutOfMemory);
+  Handle file(H5Fopen(name.c_str(), H5F_ACC_RDONLY, access.list), H5Fclose);
   if (!file.ok()) IoCheck(Truncated() ? io_code::kReadPastEnd : io_code::kHdf5Damaged);
   return file;
 }
 
 OdimScaling Product(hid_t f) {
-  const auto conventions = Text(f, "/", "Conventions");
+  const auto conventions = Text(Group(f, "/"), "Conventions");
   Require(conventions && conventions->rfind("ODIM_H5/", 0) == 0, io_code::kHdf5NotRw);
-  Require(Text(f, "/dataset1/what", "prodname") == "RW", io_code::kHdf5NotRw);
-  const char* const what = "/dataset1/data1/what";
-  Require(Text(f, what, "quantity") == "ACRR", io_code::kHdf5NotRw);
-  const auto gain = Number(f, what, "gain"), offset = Number(f, what, "offset");
-  const auto nodata = Number(f, what, "nodata"), undetect = Number(f, what, "undetect");
+  Require(Text(Group(f, "/dataset1/what"), "prodname") == "RW", io_code::kHdf5NotRw);
+  const Handle what = Group(f, "/dataset1/data1/what");
+  Require(Text(what, "quantity") == "ACRR", io_code::kHdf5NotRw);
+  const auto gain = Number(what, "gain"), offset = Number(what, "offset");
+  const auto nodata = Number(what, "nodata"), undetect = Number(what, "undetect");
   Require(gain && offset && nodata && undetect, io_code::kHdf5NotRw);
   const auto per_word = Tenths(*gain), base = Tenths(*offset);
   Require(per_word && base && *per_word > 0 && *base >= 0 && Word(*nodata) >= 0 &&
@@ -245,8 +279,9 @@ OdimScaling Product(hid_t f) {
 }
 
 void CheckEnd(hid_t f, std::string_view end) {
-  const auto end_date = Text(f, "/dataset1/what", "enddate");
-  const auto end_time = Text(f, "/dataset1/what", "endtime");
+  const Handle what = Group(f, "/dataset1/what");
+  const auto end_date = Text(what, "enddate");
+  const auto end_time = Text(what, "endtime");
   Require(end_date && end_time && *end_date + *end_time == std::string(end) + "00",
           io_code::kHdf5OtherHour);
 }
@@ -555,6 +590,14 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:H5\n"; }
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif
 
+static_assert(std::is_same_v<hid_t, decltype(ImageAccess::list)>);
+
+ImageAccess::~ImageAccess() {
+  if (list < 0) return;
+  const std::lock_guard<std::mutex> library(LibraryLock());
+  H5Pclose(list);
+}
+
 OdimHour::OdimHour(SharedGridMaps* maps)
     : own_maps_(maps == nullptr ? std::make_unique<SharedGridMaps>() : nullptr),
       maps_(maps == nullptr ? own_maps_.get() : maps) {}
@@ -565,7 +608,7 @@ bool OdimHour::Open(const unsigned char* bytes, size_t size, std::string_view en
     // Declared first, so that the library's identifiers are closed while it is held.
     const std::lock_guard<std::mutex> library(LibraryLock());
     const Handle file =
-        OpenImage(bytes, size, "hour-" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+        OpenImage(bytes, size, "hour-" + std::to_string(reinterpret_cast<uintptr_t>(this)), access_);
     scaling_ = Product(file.get());
     CheckEnd(file.get(), end);
     grid_ = Grid(file.get());

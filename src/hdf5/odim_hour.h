@@ -23,6 +23,18 @@ struct OdimScaling {
 
 /// A run's reader of HDF5 hours: the map between the grids, made for the first hour and kept
 /// while the hours' grids stay the same, and the memory of one hour's cells.
+/// The library's access list for a reader's file images, made at its first image and closed
+/// with the reader; the library keeps where it is, so it stays put.
+struct ImageAccess {
+  ImageAccess() = default;
+  ~ImageAccess();
+  ImageAccess(const ImageAccess&) = delete;
+  ImageAccess& operator=(const ImageAccess&) = delete;
+
+  void* image = nullptr;  // the image being opened
+  int64_t list = -1;      // the list's identifier, none yet below 0
+};
+
 class OdimHour {
  public:
   /// The map between the grids comes from `maps`, shared with other readers; from a store of
@@ -83,6 +95,7 @@ class OdimHour {
   std::vector<unsigned char> chunk_;  // the stored data, still compressed
   std::vector<unsigned char> image_;  // the file that ReadFrom read
   std::vector<uint16_t> band_;  // the rows that ReadAndAdd inflated last
+  ImageAccess access_;
 };
 
 }  // namespace rwpm
