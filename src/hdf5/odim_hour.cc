@@ -6,8 +6,8 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
-#include <type_traits>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include <hdf5.h>
@@ -15,6 +15,7 @@
 
 #include "core/cell_words.h"
 #include "core/failure.h"
+#include "hdf5/library_lock.h"
 
 namespace rwpm {
 
@@ -45,14 +46,6 @@ constexpr size_t kMaxImage = 64u << 20;
 // The most cells a grid may have: the real one has 1.32 million.
 constexpr double kMaxCells = 1u << 23;
 constexpr size_t kMaxText = 4096;
-
-// The library's state is the process's: its Debian build takes a lock of its own around every
-// call, the Windows one has none. One lock for both, taken around each hour's calls, so that the
-// hours that threads read side by side only inflate side by side.
-std::mutex& LibraryLock() {
-  static std::mutex lock;
-  return lock;
-}
 
 // An hour's file is 160 KB; one of more than this (stored raw, or in small chunks, up to
 // kMaxImage) is read by one thread at a time, so that threads reading such files side by side
@@ -594,7 +587,7 @@ static_assert(std::is_same_v<hid_t, decltype(ImageAccess::list)>);
 
 ImageAccess::~ImageAccess() {
   if (list < 0) return;
-  const std::lock_guard<std::mutex> library(LibraryLock());
+  const std::lock_guard<SpinThenSleepMutex> library(LibraryLock());
   H5Pclose(list);
 }
 
@@ -606,7 +599,7 @@ bool OdimHour::Open(const unsigned char* bytes, size_t size, std::string_view en
   Stored stored = Stored::kRead;
   {
     // Declared first, so that the library's identifiers are closed while it is held.
-    const std::lock_guard<std::mutex> library(LibraryLock());
+    const std::lock_guard<SpinThenSleepMutex> library(LibraryLock());
     const Handle file =
         OpenImage(bytes, size, "hour-" + std::to_string(reinterpret_cast<uintptr_t>(this)), access_);
     scaling_ = Product(file.get());

@@ -1,0 +1,34 @@
+// The lock around the HDF5 library's calls, which every thread reading HDF5 hours takes once an
+// hour and holds for about 0.3 ms.
+#pragma once
+
+#include <chrono>
+#include <mutex>
+
+namespace rwpm {
+
+/// A mutex that a thread finding it taken waits for on its own processor, for up to `spin`,
+/// before it sleeps. Twelve threads take the library's lock every 3 ms or so, and it is free
+/// about as often as it is held: a thread going to sleep at once left it idle while the next one
+/// woke. Waiting for up to one hold of it (300 µs) took a year of daily archives on 12 threads
+/// from 3.5-3.7 s to 2.9-3.1 s; on 2 and 4 processors it changed nothing measurable. Meets the
+/// standard library's Lockable.
+class SpinThenSleepMutex {
+ public:
+  explicit SpinThenSleepMutex(std::chrono::microseconds spin) : spin_(spin) {}
+
+  void lock();
+  bool try_lock() { return mutex_.try_lock(); }
+  void unlock() { mutex_.unlock(); }
+
+ private:
+  std::mutex mutex_;
+  const std::chrono::microseconds spin_;
+};
+
+/// The one lock of the library: its state is the process's. The Debian build takes a lock of its
+/// own around every call, the Windows one has none. Taken around each hour's calls, so that the
+/// hours that threads read side by side only inflate side by side.
+SpinThenSleepMutex& LibraryLock();
+
+}  // namespace rwpm
