@@ -11,7 +11,20 @@ namespace {
 // A .gz hour is unpacked in a fraction of the time the run's thread takes to add its sums and
 // tell its line: more than eight threads only wait for it, their sums in flight costing memory
 // traffic (a month on 15 processors took 0.23 s with 13 threads, 0.12 s with 8).
-int MostWorkers(HourStore store) { return store == HourStore::kGzipFile ? 8 : kMostWorkers; }
+// A .bz2 hour takes 10 to 30 ms, as its data go, and a thread that has walked one waits for room
+// for the next while an older hour is still being walked. The eight threads that memory allowed
+// (with eight hours in flight) waited a third of their time; six, with thirteen in flight, hardly
+// at all, and a month took 0.28 to 0.30 x bzcat's time against 0.35 to 0.41.
+int MostWorkers(HourStore store) {
+  switch (store) {
+    case HourStore::kGzipFile:
+      return 8;
+    case HourStore::kBzip2File:
+      return 6;
+    default:
+      return kMostWorkers;
+  }
+}
 
 // Where the first hour of the day that has a file is kept; kNone for a day without any.
 HourProbe DayStore(const HourPlace& place) {
