@@ -43,7 +43,7 @@ size_t ReadersMemory(HourProbe probe) {
     case HourStore::kHdf5File:
       return 1792 * kKiB;
     case HourStore::kDayArchive:
-      return 1920 * kKiB;
+      return 1400 * kKiB;
     case HourStore::kNone:
     case HourStore::kPlainFile:
       break;

@@ -9,8 +9,9 @@ namespace rwpm {
 
 namespace {
 
-// What libarchive is handed per call: an inflater fills it in one go.
-constexpr size_t kBlockBytes = 256 * 1024;
+// What libarchive is handed per call: an inflater fills it in one go. Every thread walking
+// archives holds one; 64 KB read a year of monthly archives as fast as 256 KB did.
+constexpr size_t kBlockBytes = 64 * 1024;
 
 }  // namespace
 
