@@ -47,6 +47,8 @@ void Check(int status, archive* a) {
 void AddFilter(archive* a, const std::string& filter) {
   if (filter == "gzip") {
     Check(archive_write_add_filter_gzip(a), a);
+    // No time of writing in the header: the same bytes packed twice are the same packing.
+    Check(archive_write_set_filter_option(a, "gzip", "timestamp", nullptr), a);
   } else if (filter == "bzip2") {
     Check(archive_write_add_filter_bzip2(a), a);
   } else if (!filter.empty()) {
