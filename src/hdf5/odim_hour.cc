@@ -77,7 +77,9 @@ bool Truncated() {
 // The group at `path`, not ok when the file has none there. Its attributes are then read by
 // name from it: a path is walked from the root group on every call by path, and an hour's checks
 // read 16 attributes of four groups.
-Handle Group(hid_t file, const char* path) { return Handle(H5Oopen(file, path, H5P_DEFAULT), H5Oclose); }
+Handle Group(hid_t file, const char* path) {
+  return Handle(H5Oopen(file, path, H5P_DEFAULT), H5Oclose);
+}
 
 // The attribute `name` of `object`, when it is there and holds one value.
 std::optional<Handle> OneValue(const Handle& object, const char* name) {
@@ -244,7 +246,7 @@ Handle OpenImage(const unsigned char* bytes, size_t size, const std::string& nam
   H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
   static const bool kept = KeepFileStructures();
   (void)kept;
-  // Made once for the reader: making it took a third of the time an hour's opening holds the lock.
+  // Made once for the reader: making it took a third of the image's opening, under the lock.
   MakeAccessList(access);
   // The image in memory, whatever gave it: a file, an inflated file, an archive member.
   access.image = const_cast<unsigned char*>(bytes);
@@ -601,7 +603,8 @@ bool OdimHour::Open(const unsigned char* bytes, size_t size, std::string_view en
     // Declared first, so that the library's identifiers are closed while it is held.
     const std::lock_guard<SpinThenSleepMutex> library(LibraryLock());
     const Handle file =
-        OpenImage(bytes, size, "hour-" + std::to_string(reinterpret_cast<uintptr_t>(this)), access_);
+        OpenImage(bytes, size, "hour-" + std::to_string(reinterpret_cast<uintptr_t>(this)),
+                  access_);
     scaling_ = Product(file.get());
     CheckEnd(file.get(), end);
     grid_ = Grid(file.get());
