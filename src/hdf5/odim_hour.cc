@@ -357,13 +357,18 @@ void EachChunk(hid_t data, const OdimGrid& grid, const Layout& layout,
   }
 }
 
-// The zlib stream of `chunk` into the `bytes` bytes at `cells`, its Adler-32 checked.
-void Inflate(std::vector<unsigned char>& chunk, uint16_t* cells, size_t bytes) {
-  inflate_state state;
+// `state` begun on the zlib stream `chunk`, whose Adler-32 it checks at the stream's end.
+void StartZlib(inflate_state& state, const std::vector<unsigned char>& chunk) {
   isal_inflate_init(&state);
   state.crc_flag = ISAL_ZLIB;
-  state.next_in = chunk.data();
+  state.next_in = const_cast<uint8_t*>(chunk.data());
   state.avail_in = static_cast<uint32_t>(chunk.size());
+}
+
+// The zlib stream of `chunk` into the `bytes` bytes at `cells`, its Adler-32 checked.
+void Inflate(const std::vector<unsigned char>& chunk, uint16_t* cells, size_t bytes) {
+  inflate_state state;
+  StartZlib(state, chunk);
   state.next_out = reinterpret_cast<uint8_t*>(cells);
   state.avail_out = static_cast<uint32_t>(bytes);
   Require(isal_inflate(&state) == ISAL_DECOMP_OK && state.block_state == ISAL_BLOCK_FINISH &&
@@ -546,10 +551,7 @@ uint32_t InflateAndAdd(const std::vector<unsigned char>& chunk, const OdimGrid& 
   const size_t band_rows = std::max<size_t>(1, kBandBytes / 2 / columns);
   band.resize(band_rows * columns);
   inflate_state state;
-  isal_inflate_init(&state);
-  state.crc_flag = ISAL_ZLIB;
-  state.next_in = const_cast<uint8_t*>(chunk.data());
-  state.avail_in = static_cast<uint32_t>(chunk.size());
+  StartZlib(state, chunk);
   static const BandLoops loops = PickBandLoops();
   const Adds adds(s);
   const GridSpan* span = spans.data();

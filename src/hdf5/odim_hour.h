@@ -21,8 +21,6 @@ struct OdimScaling {
   uint16_t nodata = 65535, undetect = 0;
 };
 
-/// A run's reader of HDF5 hours: the map between the grids, made for the first hour and kept
-/// while the hours' grids stay the same, and the memory of one hour's cells.
 /// The library's access list for a reader's file images, made at its first image and closed
 /// with the reader; the library keeps where it is, so it stays put.
 struct ImageAccess {
@@ -35,6 +33,8 @@ struct ImageAccess {
   int64_t list = -1;      // the list's identifier, none yet below 0
 };
 
+/// A run's reader of HDF5 hours: the map between the grids, made for the first hour and kept
+/// while the hours' grids stay the same, and the memory of one hour's cells.
 class OdimHour {
  public:
   /// The map between the grids comes from `maps`, shared with other readers; from a store of

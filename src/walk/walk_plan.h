@@ -13,7 +13,8 @@
 namespace rwpm {
 
 /// Threads beyond the memory's bound: the processors that a run may use, up to this many (fewer
-/// for stores whose hours the run's own thread adds slower than threads unpack them).
+/// for stores where more threads would only wait: for the run's thread, or for room for their
+/// next hour).
 constexpr int kMostWorkers = 15;
 
 /// What walking ahead may hold beyond what a run holds on its own (12 MB: the program, its sums
