@@ -1,9 +1,12 @@
 // The RW file reading fed arbitrary file bytes, held cell by cell to the bit-string definition of
 // a cell word (Radar_Unit_1's IntToBin and BinToInt, the flag bits read as a decimal number).
 //
-// The header's grid is held to its own reading here: the first "GP" of the header's first read,
-// two numbers right-aligned in four characters around an "x"; 1100 x 900 words lie on the sum
-// grid 100 rows south and 80 columns east of it, other grids than that and 900 x 900 fail.
+// The header's grid is held to its own reading here: the fields of the header's first read (the
+// product and its time, then a capital name and its value each, the known ones of their fixed
+// length), its one GP field two numbers around an "x", each with blanks before it or not;
+// 1100 x 900 words lie on the sum grid 100 rows south and 80 columns east of it, other grids than
+// that and 900 x 900 fail, and so does a BY field that leaves other than their area after the
+// header.
 //
 // Input: byte 0 picks the file's shape: bit 0 pads the rest to a whole data area of the header's
 // grid after its first byte 3 (with the rest's bytes over and over), less byte 1 bytes; bit 1 puts a header of more
@@ -45,28 +48,76 @@ struct RefGrid {
   size_t Bytes() const { return 2 * rows * 900; }
 };
 
-// A number of four characters: blanks, then digits only, at least one; -1 for anything else.
-long FourPlaces(std::string_view t) {
-  const size_t digits = t.find_first_not_of(' ');
-  if (digits == std::string_view::npos) return -1;
-  long n = 0;
-  for (const char c : t.substr(digits)) {
-    if (c < '0' || c > '9') return -1;
-    n = n * 10 + (c - '0');
-  }
-  return n;
+bool Capital(char c) { return c >= 'A' && c <= 'Z'; }
+bool Digit(char c) { return c >= '0' && c <= '9'; }
+
+// The digits at `t`'s start after any blanks, at most 12 of them: their number, and how many
+// characters they took with the blanks; -1 for none or more.
+std::pair<long long, size_t> Number(std::string_view t) {
+  size_t i = t.find_first_not_of(' ');
+  if (i == std::string_view::npos) return {-1, t.size()};
+  const size_t first = i;
+  long long n = 0;
+  for (; i < t.size() && Digit(t[i]); ++i) n = n * 10 + (t[i] - '0');
+  if (i == first || i - first > 12) return {-1, i};
+  return {n, i};
 }
 
 // The grid of a file whose first byte 3 is at `header` (npos: none).
 RefGrid GridOf(const std::string& file, size_t header) {
   const std::string_view first_read(file.data(), std::min(file.size(), kDataBytes + 1));
   const std::string_view text = first_read.substr(0, std::min(header, first_read.size()));
-  const size_t gp = text.find("GP");
-  if (gp == std::string_view::npos || text.size() < gp + 11 || text[gp + 6] != 'x') return {};
-  const long rows = FourPlaces(text.substr(gp + 2, 4)), columns = FourPlaces(text.substr(gp + 7, 4));
-  if (rows < 0 || columns < 0 || (rows == 900 && columns == 900)) return {};
-  if (rows == 1100 && columns == 900) return {true, 1100, -100, 80};
-  return {false};
+  // name, then the length of its value: a fixed count, or -1 for the 3-character length of a text.
+  static const std::vector<std::pair<std::string_view, int>> kKnown = {
+      {"INT", 4}, {"VS", 2}, {"SW", 9}, {"PR", 5}, {"MF", 9}, {"VR", 8}, {"VV", 4}, {"U", 1},
+      {"MS", -1}, {"ST", -1}};
+  size_t i = 0;
+  if (text.size() >= 17 && Capital(text[0]) && Capital(text[1]) &&
+      std::all_of(text.begin() + 2, text.begin() + 17, Digit)) {
+    i = 17;
+  }
+  RefGrid grid;
+  int grids = 0;
+  long long by = -2;  // -2: no BY field
+  while (i < text.size()) {
+    const std::string_view rest = text.substr(i);
+    if (!Capital(rest[0])) {
+      ++i;
+    } else if (rest.substr(0, 2) == "GP") {
+      const auto [rows, rows_length] = Number(rest.substr(2));
+      const size_t x = 2 + rows_length;
+      if (++grids > 1 || rows < 0 || x >= rest.size() || rest[x] != 'x') return {false};
+      const auto [columns, columns_length] = Number(rest.substr(x + 1));
+      if (columns == 900 && rows == 1100) {
+        grid = {true, 1100, -100, 80};
+      } else if (columns != 900 || rows != 900) {
+        return {false};
+      }
+      i += x + 1 + columns_length;
+    } else if (rest.substr(0, 2) == "BY" && rest.size() > 2 && Digit(rest[2])) {
+      const auto [n, length] = Number(rest.substr(2));
+      by = n;  // -1: more digits than any length has
+      i += 2 + length;
+    } else {
+      const auto known = std::find_if(kKnown.begin(), kKnown.end(), [&](const auto& k) {
+        return rest.substr(0, k.first.size()) == k.first;
+      });
+      if (known == kKnown.end()) {
+        while (i < text.size() && Capital(text[i])) ++i;
+      } else if (known->second >= 0) {
+        i += known->first.size() + static_cast<size_t>(known->second);
+      } else {
+        const std::string_view length = rest.substr(known->first.size(), 3);
+        const auto [n, taken] = Number(length);
+        if (n < 0 || taken != 3) break;
+        i += known->first.size() + 3 + static_cast<size_t>(n);
+      }
+    }
+  }
+  if (by != -2 && (by < 0 || static_cast<unsigned long long>(by) != header + 1 + grid.Bytes())) {
+    return {false};
+  }
+  return grid;
 }
 
 // The file's bytes into `file`. `file` and `pattern` keep their memory from one input to the next,

@@ -48,7 +48,7 @@ using Names = std::vector<std::string>;
 using Calls = std::vector<Syscall>;
 
 const char kOldContent[] = "older result\r\n";
-const std::string kRwHeader = "RW010050100000616BY1620162VS 3SW   2.13.1PR E-01INT  60GP 900x 900\x03";
+const std::string kRwHeader = "RW010050100000616BY1620067VS 3SW   2.13.1PR E-01INT  60GP 900x 900\x03";
 const size_t kRwFileSize = kRwHeader.size() + kDataBytes;
 
 const char kPathNotFound[] = "EInOutError: Ungültiger Dateiname - \r\n";

@@ -87,7 +87,7 @@ TEST_F(RwFileTest, HeaderAndTrailer) {
     std::string header, trailer;
   } cases[] = {
       {"first byte 3", "\3", ""},
-      {"usual header", "RW030950100000814BY1620130VS 3SW   2.13.1PR E-01INT  60GP 900x 900MS\3", ""},
+      {"usual header", "RW030950100000814BY1620069VS 3SW   2.13.1PR E-01INT  60GP 900x 900MS\3", ""},
       {"all other bytes", std::string("\0\1\2\4\xff\x80 ", 7) + "\3", ""},
       {"trailer", "\3", "\3\3\xff\xff trailing bytes"},
       {"trailer of a whole data area", "H\3", std::string(kDataBytes, '\x01')},
@@ -184,8 +184,16 @@ TEST_F(RwFileTest, TheHeadersGrid) {
   // The same area read as the product's 900 x 900: the first 810,000 words.
   const Cells as_product = {{{1, 1}, 2}, {{1, 101}, 1}, {{821, 501}, 8}, {{4, 100}, 32}};
   const Cells as_radklim = {{{81, 1}, 1}, {{900, 900}, 4}};
-  const std::string gp = "RW310850100001217BY1980164VS 3SW   2.18.3PR E-01INT  60U0";
-  const std::string ms = "MF 00000001VR2017.002MS 69<boo,ros>";
+  // A header of the climatology's fields around `gp`, whose BY gives the length of a file of
+  // `data` bytes after it.
+  const auto header = [](const std::string& gp, size_t data, const std::string& sw = "   2.18.3") {
+    const std::string rest = "VS 3SW" + sw + "PR E-01INT  60U0" + gp + "MF 00000001VR2017.002MS  9<boo,ros>";
+    const std::string head = "RW310850100001217BY";
+    const size_t others = head.size() + rest.size() + 1 + data;
+    const size_t by_digits = std::to_string(others + 7).size();
+    return head + std::to_string(others + by_digits) + rest + "\3";
+  };
+  const size_t whole = kRadklimGrid.Bytes(), product = kDataBytes;
   const struct {
     const char* what;
     std::string bytes;
@@ -193,23 +201,43 @@ TEST_F(RwFileTest, TheHeadersGrid) {
     Cells cells;  // all that gets anything
   } cases[] = {
       {"no grid named", "RW\3" + product_area, 0, as_product},
-      {"the product's grid", gp + "GP 900x 900" + ms + "\3" + product_area, 0, as_product},
-      {"the climatology's grid", gp + "GP1100x 900" + ms + "\3" + area, 0, as_radklim},
-      {"the climatology's grid, a trailer", "GP1100x 900\3" + area + "GP 900x 900\3", 0,
+      {"the product's grid", header("GP 900x 900", product) + product_area, 0, as_product},
+      {"the climatology's grid", header("GP1100x 900", whole) + area, 0, as_radklim},
+      {"the climatology's, a trailer past BY", header("GP1100x 900", whole) + area + "\3GP", 0,
+       as_radklim},
+      {"the climatology's, no BY, a trailer", "GP1100x 900\3" + area + "GP 900x 900\3", 0,
        as_radklim},
       {"the climatology's, a header longer than a read",
        "GP1100x 900" + std::string(kDataBytes + 10, 'h') + "\3" + area, 0, as_radklim},
-      {"the first token counts", "GP1100x 900 GP 900x 900\3" + area, 0, as_radklim},
-      {"a token that doesn't read", "GP11O0x 900\3" + area, 0, as_product},
-      {"numbers not in four places", "GP1100x900 \3" + area, 0, as_product},
-      {"a token cut by the header's end", "RW GP1100x 90\3" + area, 0, as_product},
+      {"numbers without blanks", header("GP1100x900", whole) + area, 0, as_radklim},
+      {"numbers without blanks, no BY", "GP1100x900 \3" + area, 0, as_radklim},
+      {"GP within the value of SW", header("GP1100x 900", whole, " GP2.18.3") + area, 0,
+       as_radklim},
+      {"GP within the text of MS", "GP1100x 900MS 11<GP 900x 900>\3" + area, 0, as_radklim},
       {"a token in the data area only", "RW\3GP1100x 900 " + product_area.substr(12), 0,
        {{{1, 101}, 1}, {{821, 501}, 8}, {{4, 100}, 32}}},
-      {"1200 x 1100", gp + "GP1200x1100" + ms + "\3" + area + area, io_code::kBinaryGrid, {}},
+      {"a capital X", header("GP1100X 900", whole) + area, io_code::kBinaryGrid, {}},
+      {"a tab", header("GP1100x\t900", whole) + area, io_code::kBinaryGrid, {}},
+      {"a token that doesn't read", "GP11O0x 900\3" + area, io_code::kBinaryGrid, {}},
+      {"a token cut by the header's end", "RW GP1100x 90\3" + area, io_code::kBinaryGrid, {}},
+      {"two GP fields", header("GP 900x 900GP1100x 900", whole) + area, io_code::kBinaryGrid, {}},
+      {"two GP fields, no BY", "GP1100x 900 GP 900x 900\3" + area, io_code::kBinaryGrid, {}},
+      {"BY of the climatology's, the product's grid", header("GP 900x 900", whole) + area,
+       io_code::kBinaryGrid, {}},
+      {"BY of the product's, the climatology's grid", header("GP1100x 900", product) + area,
+       io_code::kBinaryGrid, {}},
+      {"BY a byte long", header("GP1100x 900", whole + 1) + area + "\3", io_code::kBinaryGrid, {}},
+      {"BY of more digits than fit", "RW310850100001217BY99999999999999999999GP1100x 900\3" + area,
+       io_code::kBinaryGrid, {}},
+      {"1200 x 1100", header("GP1200x1100", 2 * 1200 * 1100) + area + area, io_code::kBinaryGrid,
+       {}},
       {"a local composite's 460 x 460", "GP 460x 460\3" + area, io_code::kBinaryGrid, {}},
       {"900 x 1100", "GP 900x1100\3" + area + area, io_code::kBinaryGrid, {}},
       {"the climatology's, cut short", "GP1100x 900\3" + area.substr(0, 2 * 500 * 900 + 1),
        io_code::kReadPastEnd, {{{81, 1}, 1}}},
+      {"the climatology's, cut short of BY",
+       header("GP1100x 900", whole) + area.substr(0, 2 * 500 * 900 + 1), io_code::kReadPastEnd,
+       {{{81, 1}, 1}}},
       {"the climatology's, a product's area long", "GP1100x 900\3" + product_area,
        io_code::kReadPastEnd, {{{81, 1}, 1}}},
   };
@@ -277,6 +305,36 @@ TEST_F(RwFileTest, RealClimatologyHour) {
     const size_t cell = (SumGrid::kRows - 1 - i / 900) * 900 + i % 900;
     ASSERT_EQ(totals[cell], static_cast<uint64_t>(expected)) << "row " << i / 900
                                                              << " from the north, column " << i % 900;
+  }
+}
+
+// The real climatology hour with its header's fields changed in place (its BY still right): only
+// a header read field by field gives its cells, or refuses it.
+TEST_F(RwFileTest, RealClimatologyHeaderChanged) {
+  const std::string real = test::RealRwFile("raa01-rw2017.002_10000-1712310850-dwd---bin");
+  const struct {
+    const char* what;
+    std::string from, to;
+    int32_t code;
+  } cases[] = {
+      {"as it is", "", "", 0},
+      {"GP without blanks", "GP1100x 900MF", "GP1100x900 MF", 0},
+      {"GP within SW", "SW   2.18.3", "SW GP2.18.3", 0},
+      {"a tab in GP", "GP1100x 900", "GP1100x\t900", io_code::kBinaryGrid},
+      {"a capital X in GP", "GP1100x 900", "GP1100X 900", io_code::kBinaryGrid},
+      {"the product's GP", "GP1100x 900", "GP 900x 900", io_code::kBinaryGrid},
+      {"the product's GP before its own", "VS 3SW   2.18.3", "GP 900x 900VS 3", io_code::kBinaryGrid},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = real;
+    if (!c.from.empty()) {
+      ASSERT_EQ(c.from.size(), c.to.size());
+      bytes.replace(bytes.find(c.from), c.from.size(), c.to);
+    }
+    Summe->Clear();
+    EXPECT_EQ(AddBytes(bytes), c.code);
+    EXPECT_EQ(Sum(), c.code == 0 ? 690823u : 0u);
   }
 }
 

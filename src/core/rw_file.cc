@@ -29,23 +29,32 @@ RwFileBuffer::RwFileBuffer()
 void AddRwFile(ByteSource& f, SumGrid& Summe, RwFileBuffer& buffer) {
   // The header: a read that may hold all of it or none, then the search for its last byte. Until
   // a byte 3 has been seen the data area ends at least kDataBytes + 1 bytes further on, so a read
-  // of that size never passes it. A header longer than one read is dropped read by read; its grid
-  // is named within its first read.
+  // of that size never passes it. A header longer than one read is dropped read by read; its
+  // fields are read within its first read.
   unsigned char* const bytes = buffer.data();
   size_t got = 0;
+  uint64_t dropped = 0;
   const unsigned char* header_end = nullptr;
-  const WordGrid* grid = nullptr;
+  HeaderFields fields;
   for (bool first = true;; first = false) {
     IoCheck(f.Read(bytes, kDataBytes + 1, got));
     header_end = static_cast<const unsigned char*>(std::memchr(bytes, kEndOfHeader, got));
     if (first) {
       const size_t header = header_end != nullptr ? static_cast<size_t>(header_end - bytes) : got;
-      grid = HeaderGrid({reinterpret_cast<const char*>(bytes), header});
+      fields = ReadHeaderFields({reinterpret_cast<const char*>(bytes), header});
     }
     if (header_end != nullptr) break;
     if (got < kDataBytes + 1) IoCheck(io_code::kReadPastEnd);
+    dropped += got;
   }
+  const WordGrid* const grid = fields.grid;
   if (grid == nullptr) IoCheck(io_code::kBinaryGrid);
+  // The file's length as its header gives it must leave room for exactly the grid's data area; a
+  // trailer past that length is not read.
+  const uint64_t header_bytes = dropped + static_cast<uint64_t>(header_end - bytes) + 1;
+  if (fields.file_bytes && *fields.file_bytes != header_bytes + grid->Bytes()) {
+    IoCheck(io_code::kBinaryGrid);
+  }
 
   // The data area: what the header read brought of it, then the rest, up to its end.
   const size_t area = grid->Bytes();

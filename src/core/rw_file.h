@@ -33,11 +33,12 @@ class RwFileBuffer {
 
 /// Adds the usable cells of the RW file that `f` holds into Summe. The file is a header of any
 /// bytes up to and including the first byte 3, then the data area of cell words (cell_words.h) of
-/// the grid that the header names (HeaderGrid, looked for in the header's first kDataBytes + 1
+/// the grid that the header's fields name (ReadHeaderFields, on the header's first kDataBytes + 1
 /// bytes); nothing after the data area is read. Raises EInOutError: io_code::kReadPastEnd when the
 /// bytes end before their byte 3 (nothing is added) or within the data area (the cells before the
-/// word where they end have been added); kBinaryGrid for a grid that HeaderGrid can't place
-/// (nothing is added); the code of a failed read.
+/// word where they end have been added); kBinaryGrid for a grid that the program can't place, or
+/// a file length (`BY`) that leaves other than the grid's data area after the header (nothing is
+/// added); the code of a failed read.
 void AddRwFile(ByteSource& f, SumGrid& Summe, RwFileBuffer& buffer);
 
 }  // namespace rwpm

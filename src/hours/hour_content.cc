@@ -10,9 +10,17 @@ namespace {
 
 // The RW file that the decompressor `in` gives. Its cells are in Summe before the stream's last
 // checks are made, but a failed check raises here, so the run fails before a result is written.
-// What follows the RW file is read into the pages of the buffer that the RW file touched.
+// What follows the RW file is read into the pages of the buffer that the RW file touched. A
+// header refused for its grid or length may itself be the damage that the stream's checks find
+// further on, and damage is what it is then reported as.
 void AddCompressedRwFile(ByteSource& in, SumGrid& Summe, RwFileBuffer& buffer) {
-  AddRwFile(in, Summe, buffer);
+  try {
+    AddRwFile(in, Summe, buffer);
+  } catch (const EInOutError& e) {
+    if (e.ErrorCode != io_code::kBinaryGrid) throw;
+    IoCheck(ReadToEnd(in, buffer.data(), kDataBytes));
+    throw;
+  }
   IoCheck(ReadToEnd(in, buffer.data(), kDataBytes));
 }
 

@@ -42,8 +42,10 @@ std::vector<int> ReadAsciiGrid(const std::string& path) {
 // The RW file of a grid: a text header ending in byte 3, then the rows from the south, each cell
 // a little-endian word.
 std::string RwFileOf(const std::vector<int>& grid, const std::string& hour) {
-  std::string bytes = "RW18" + hour + "10000" + "1022BY1620140VS 3SW   2.28.1PR E-01INT  60GP 900x 900MS 0<>";
+  // BY: the file's length, this header of 72 bytes and its byte 3 included.
+  std::string bytes = "RW18" + hour + "10000" + "1022BY1620073VS 3SW   2.28.1PR E-01INT  60GP 900x 900MS 0<>";
   bytes += '\x03';
+  if (bytes.size() != 73) std::abort();
   for (int row = kSize - 1; row >= 0; --row) {
     for (int col = 0; col < kSize; ++col) {
       const int v = grid[static_cast<size_t>(row) * kSize + static_cast<size_t>(col)];

@@ -33,7 +33,9 @@ def rw_of_grid(path, stamp):
         lines = f.read().split("\n")
     values = [int(v) for line in lines[6:] for v in line.split()]
     rows = [values[r * 900:(r + 1) * 900] for r in range(900)]
-    header = ("RW18" + stamp + "10000" + "1022BY1620140VS 3SW   2.28.1PR E-01INT  60GP 900x 900MS 0<>")
+    head, rest = "RW18" + stamp + "10000" + "1022", "VS 3SW   2.28.1PR E-01INT  60GP 900x 900MS 0<>"
+    # BY: the file's length, the header and its byte 3 included.
+    header = head + "BY%d" % (len(head) + 2 + 7 + len(rest) + 1 + 2 * 810000) + rest
     words = array.array("H", [NODATA if v < 0 else v for row in reversed(rows) for v in row])
     if sys.byteorder != "little":
         words.byteswap()
