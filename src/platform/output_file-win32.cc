@@ -159,15 +159,19 @@ constexpr DWORD kNotAFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_PO
 
 // The owners a file that this process made can have: the user, and the token's owner of new
 // objects (the Administrators group for an elevated process where the system is set so). Each
-// an entry of the token, kept with it; none when they can't be told.
+// is kept in the token's entry that holds it; none when they can't be told.
 class OwnSids {
  public:
   OwnSids() {
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return;
-    user_ = Entry(token, TokenUser);
-    owner_ = Entry(token, TokenOwner);
-    CloseHandle(token);
+    struct Token {
+      HANDLE h = nullptr;
+      ~Token() {
+        if (h != nullptr) CloseHandle(h);
+      }
+    } token;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token.h)) return;
+    user_ = Entry(token.h, TokenUser);
+    owner_ = Entry(token.h, TokenOwner);
   }
   /// Whether `sid` is one of them; true when none could be told.
   bool Holds(PSID sid) const {
