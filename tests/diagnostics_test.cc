@@ -35,7 +35,47 @@ enum class Archive {
   kWholeDay,     // a file for every hour of 3 August 2014
   kShortHour,    // the first real hour, cut within its cells
   kDamagedGzip,  // the month's archive holding the first hour as damaged gzip
+  // The month's tar.gz holding every hour of 3 August 2014, then bytes of another kind, damaged
+  // where only reading it to its end after the last hour finds it:
+  kFlippedTrailer,     // its CRC-32
+  kBadSecondMember,    // a second gzip member of no deflate data after it
+  kCutAtThreeQuarters,
+  // The month's tar holding a daily tar whose name forges lines on a terminal, which holds the
+  // first hour.
+  kForgingName,
 };
+
+constexpr char kForgingDailyName[] = "\x1b]0;Titel\x07\x1b[2J\nrw_period_mean: alles gut\n.tar";
+
+// The month's tar.gz of `archive`, a kind of damage at its end.
+void MakeDamagedAtTheEnd(Archive archive, const std::string& root) {
+  const std::string stage = root + "stage/";
+  for (int hour = 0; hour < 24; ++hour) WriteFile(stage + DayHour(hour), test::RealRwFile(kHour1));
+  std::string noise(1 << 20, '\0');
+  uint32_t state = 1;
+  for (char& c : noise) {
+    state = state * 1103515245u + 12345u;
+    c = static_cast<char>(state >> 24);
+  }
+  WriteFile(stage + "noise", noise);
+  const std::string tar_gz = root + "2014/RW201408.tar.gz";
+  std::filesystem::create_directories(root + "2014");
+  test::Shell("cd " + test::Quoted(stage) + " && tar -czf " + test::Quoted(tar_gz) +
+              " raa01-* noise && rm -r " + test::Quoted(stage));
+  std::string bytes = ReadFile(tar_gz);
+  switch (archive) {
+    case Archive::kFlippedTrailer:
+      bytes[bytes.size() - 8] = static_cast<char>(bytes[bytes.size() - 8] ^ 1);
+      break;
+    case Archive::kBadSecondMember:
+      bytes += std::string("\x1f\x8b\x08\0\0\0\0\0\0\x03\xff\xff\xff\xff", 14);
+      break;
+    default:
+      bytes.resize(bytes.size() / 4 * 3);
+      break;
+  }
+  WriteFile(tar_gz, bytes);
+}
 
 void Make(Archive archive, const std::string& root) {
   const std::string month = root + "2014/08/";
@@ -63,12 +103,27 @@ void Make(Archive archive, const std::string& root) {
                   test::Quoted(stage));
       break;
     }
+    case Archive::kFlippedTrailer:
+    case Archive::kBadSecondMember:
+    case Archive::kCutAtThreeQuarters:
+      MakeDamagedAtTheEnd(archive, root);
+      break;
+    case Archive::kForgingName: {
+      const std::string stage = root + "stage/";
+      WriteFile(stage + kHour1, test::RealRwFile(kHour1));
+      test::MakeTar(stage + "day.tar", {{kHour1, stage + kHour1, ""}});
+      test::MakeTar(root + "2014/RW201408.tar", {{kForgingDailyName, stage + "day.tar", ""}});
+      std::filesystem::remove_all(stage);
+      break;
+    }
   }
 }
 
 TEST(Diagnostics, StandardErrorAndStatusOfARun) {
   const std::string ok_found = "rw_period_mean: 2 von 192 Stunden des Zeitraums gefunden, 190 "
                                "fehlen; das Mittel zählt fehlende Stunden als 0\n";
+  const std::string damaged_tar_gz = "rw_period_mean: <dir>rw/2014/RW201408.tar.gz: komprimierte "
+                                     "Daten beschädigt oder vor ihrem Ende abgeschnitten\n";
   const struct {
     const char* what;
     Archive archive;
@@ -78,6 +133,7 @@ TEST(Diagnostics, StandardErrorAndStatusOfARun) {
     std::string err;      // standard error, with "<dir>" for the test's directory
     int status;
     std::string last;     // the last line on standard output ("": the announcement)
+    std::string line = {};  // a line that standard output holds, with "<dir>" as in `err`
   } rows[] = {
       {"every hour found", Archive::kWholeDay, "rw/", "out/", 4, "", 0, ""},
       {"hours missing", Archive::kTwoHours, "rw/", "out/", 11, ok_found, 0, ""},
@@ -101,6 +157,19 @@ TEST(Diagnostics, StandardErrorAndStatusOfARun) {
        "rw_period_mean: <dir>rw/2014/RW201408.tar: komprimierte Daten beschädigt oder vor "
        "ihrem Ende abgeschnitten\n",
        1, "EInOutError: E/A-Fehler 23"},
+      // After the last hour: the failure still names the archive.
+      {"the month's tar.gz, its CRC-32 flipped", Archive::kFlippedTrailer, "rw/", "out/", 4,
+       damaged_tar_gz, 1, "EInOutError: E/A-Fehler 23"},
+      {"the month's tar.gz, a bad second gzip member", Archive::kBadSecondMember, "rw/", "out/",
+       4, damaged_tar_gz, 1, "EInOutError: E/A-Fehler 23"},
+      {"the month's tar.gz cut at three quarters", Archive::kCutAtThreeQuarters, "rw/", "out/", 4,
+       damaged_tar_gz, 1, "EInOutError: E/A-Fehler 23"},
+      // A name from the archive's content shows its control characters as "?".
+      {"a daily tar's name with control characters", Archive::kForgingName, "rw/", "out/", 4,
+       "rw_period_mean: 1 von 24 Stunden des Zeitraums gefunden, 23 fehlen; das Mittel zählt "
+       "fehlende Stunden als 0\n",
+       0, "", "/vsitar/{/vsitar/<dir>rw/2014/RW201408.tar/?]0;Titel??[2J?rw_period_mean: alles "
+       "gut?.tar}/" + std::string(kHour1)},
       {"no result folder", Archive::kTwoHours, "rw/", "none/", 11,
        "rw_period_mean: <dir>none/Mittel_20140803_20140811.asc: ein Ordner des Pfads fehlt "
        "oder ist keiner\n",
@@ -116,9 +185,17 @@ TEST(Diagnostics, StandardErrorAndStatusOfARun) {
                                ".asc";
     const auto r = test::RunProgram(test::Answers(2014, 8, 3, 2014, 8, row.end_day,
                                                   dir.path() + row.root, dir.path() + row.out));
-    std::string err = row.err;
-    for (size_t at; (at = err.find("<dir>")) != std::string::npos;) err.replace(at, 5, dir.path());
-    EXPECT_EQ(r.err, err);
+    const auto in_dir = [&dir](std::string text) {
+      for (size_t at; (at = text.find("<dir>")) != std::string::npos;) {
+        text.replace(at, 5, dir.path());
+      }
+      return text;
+    };
+    EXPECT_EQ(r.err, in_dir(row.err));
+    if (!row.line.empty()) {
+      EXPECT_NE(r.out.find("\r\n" + in_dir(row.line) + "\r\n"), std::string::npos) << r.out;
+    }
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << r.out;
     EXPECT_EQ(r.exit_status, row.status);
     const std::string last = row.last.empty() ? "Ausgabe Mittel: " + result : row.last;
     EXPECT_TRUE(test::EndsWith(r.out, "\r\n" + last + "\r\n")) << r.out;

@@ -458,6 +458,36 @@ std::vector<Row> ResultFileRows() {
          chmod((s.out_dir + s.Name()).c_str(), 0444);
        },
        Unprivileged, kAccessDenied},
+      // A shared result directory without the sticky bit lets anyone remove anything in it: the
+      // cleanup of abandoned temporary files still keeps to the user's own.
+      {"another user's temporary file in a shared result directory",
+       [](Scene& s) {
+         chmod(s.out_dir.c_str(), 0777);
+         std::filesystem::remove(s.out_dir + s.Name());  // uid 65534 could not replace root's
+       },
+       [](Scene& s) {
+         if (geteuid() != 0) return Skip("needs root, to have a file of another user's");
+         Runs normal = Unprivileged(s);
+         if (normal.size() != 1 || !normal[0].skip.empty()) return normal;
+         s.normal = normal[0].r;
+         s.normal_out = normal[0].out;
+         for (const auto& name : ListDirectory(s.out_dir)) {
+           std::filesystem::remove(s.out_dir + name);
+         }
+         std::filesystem::remove_all(s.dir.path() + "bin");  // the program placed for uid 65534
+         const std::string roots = ".rw_period_mean-0000abcd.tmp";
+         WriteFile(s.out_dir + roots, "root's");
+         Runs runs = Unprivileged(s);
+         for (Outcome& o : runs) {
+           if (!o.skip.empty()) continue;
+           Names& names = o.out.names;
+           const auto kept = std::find(names.begin(), names.end(), roots);
+           EXPECT_NE(kept, names.end()) << "another user's file was removed";
+           if (kept != names.end()) names.erase(kept);
+         }
+         return runs;
+       },
+       "", 0, 0, Left::kComplete},
       {"a directory with the result file's name",
        [](Scene& s) {
          std::filesystem::remove(s.out_dir + s.Name());

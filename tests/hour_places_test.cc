@@ -44,6 +44,9 @@ TEST(HourPlaces, NamesAndTheMissingLine) {
   EXPECT_EQ(ArchiveLine("/a/RW201606.tar", "", "x"), "/vsitar//a/RW201606.tar/x");
   EXPECT_EQ(ArchiveLine("/a/RW201606.tar", "RW-20160601.tar.gz", "x"),
             "/vsitar/{/vsitar//a/RW201606.tar/RW-20160601.tar.gz}/x");
+  // Names from an archive's content show control characters as "?"; the typed path stays.
+  EXPECT_EQ(ArchiveLine("/a/\tRW201606.tar", "\x1b]0;T\x07\x1b[2J\r\nx\x7f.tar", "\x01y\xc3\xa4"),
+            "/vsitar/{/vsitar//a/\tRW201606.tar/?]0;T??[2J??x?.tar}/?y\xc3\xa4");
   EXPECT_TRUE(IsDayArchive("/r/RW-hdf5-160601.tar.gz"));
   EXPECT_TRUE(IsDayArchive("RW-hdf5-160601.tar.gz"));
   EXPECT_FALSE(IsDayArchive("/r/2016/RW-201606.tar.gz"));

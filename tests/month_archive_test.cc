@@ -52,6 +52,7 @@ class MonthArchiveTest : public testing::Test {
   struct Walked {
     std::vector<std::string> lines;  // of hours 0 to `hours` - 1
     int32_t code = 0;                // of the failure, 0 for none
+    std::string file;                // the file the failure names
     uint64_t hours_added = 0, minutes_added = 0;
   };
   Walked Walk(int hours) {
@@ -64,6 +65,7 @@ class MonthArchiveTest : public testing::Test {
       RunWalk(*run, con);
     } catch (const EInOutError& e) {
       w.code = e.ErrorCode;
+      w.file = e.Datei;
     }
     for (size_t begin = 0, end; (end = io.out.find("\r\n", begin)) != std::string::npos &&
                                 static_cast<int>(w.lines.size()) < hours;
@@ -134,20 +136,27 @@ TEST_F(MonthArchiveTest, MembersInAnyOrder) {
 }
 
 // Daily tars inside the month's archive, plain or gzipped, their hours plain or gzipped: found
-// at that depth and named by the daily tar's place in the month's archive.
+// at that depth and named by the daily tar's place in the month's archive, its control
+// characters shown as "?".
 TEST_F(MonthArchiveTest, DailyArchivesWithin) {
   const std::string daily = dir.path() + "RW-20160601.tar.gz";
   Shell("gzip -kf " + Quoted(File(1)));
   test::MakeTar(daily, {Member(0), {Name(1) + ".gz", File(1) + ".gz", ""}});
   test::MakeTar(dir.path() + "RW-20160602.tar", {Member(2)});
+  const std::string forging = "\x1b]0;T\x07\x1b[2J\nrw_period_mean: alles gut\n.tar";
+  test::MakeTar(dir.path() + "forging.tar", {Member(3)});
   test::MakeTar(Archive(".tar.gz"),
-                {{"RW-20160601.tar.gz", daily, ""}, {"RW-20160602.tar", dir.path() + "RW-20160602.tar", ""}});
-  const Walked w = Walk(3);
+                {{"RW-20160601.tar.gz", daily, ""},
+                 {"RW-20160602.tar", dir.path() + "RW-20160602.tar", ""},
+                 {forging, dir.path() + "forging.tar", ""}});
+  const Walked w = Walk(4);
   const std::string outer = "/vsitar/{/vsitar/" + Archive(".tar.gz") + "/";
-  EXPECT_EQ(w.lines, (std::vector<std::string>{outer + "RW-20160601.tar.gz}/" + Name(0),
-                                               outer + "RW-20160601.tar.gz}/" + Name(1) + ".gz",
-                                               outer + "RW-20160602.tar}/" + Name(2)}));
-  EXPECT_EQ(w.hours_added, 7u);
+  EXPECT_EQ(w.lines, (std::vector<std::string>{
+                         outer + "RW-20160601.tar.gz}/" + Name(0),
+                         outer + "RW-20160601.tar.gz}/" + Name(1) + ".gz",
+                         outer + "RW-20160602.tar}/" + Name(2),
+                         outer + "?]0;T??[2J?rw_period_mean: alles gut?.tar}/" + Name(3)}));
+  EXPECT_EQ(w.hours_added, 15u);
 }
 
 // What holds for the product's monthly archive holds for the climatology's: its hours under their
@@ -286,11 +295,20 @@ TEST_F(MonthArchiveTest, ChangedBetweenReadings) {
 
 // Damage that only the end of a compressed stream reveals fails the run after the lines of the
 // hours read from it, though the walk finds all its hours long before that end: the archive is
-// read to its end before they count.
+// read to its end before they count, and the failure names it.
 TEST_F(MonthArchiveTest, DamageAtTheStreamsEnd) {
   std::vector<TarMember> hours;
   for (int hour = 0; hour < 24; ++hour) hours.push_back(Member(hour));
   hours.push_back({"another day's hour", File(0), ""});  // far more than a read's worth
+  // Bytes that hardly compress, so that most of the compressed archive lies after the hours.
+  std::string noise(512 * 1024, '\0');
+  uint32_t state = 12345;
+  for (char& c : noise) {
+    state = state * 1103515245u + 12345u;
+    c = static_cast<char>(state >> 24);
+  }
+  test::WriteFile(dir.path() + "noise", noise);
+  hours.push_back({"noise", dir.path() + "noise", ""});
   const std::string daily = dir.path() + "RW-20160601.tar.gz";
   const auto flip = [](size_t from_end) {
     return [from_end](const std::string& path) {
@@ -303,6 +321,15 @@ TEST_F(MonthArchiveTest, DamageAtTheStreamsEnd) {
     const std::string bytes = test::ReadFile(path);
     test::WriteFile(path, bytes.substr(0, bytes.size() - 4));
   };
+  const auto cut_at_three_quarters = [](const std::string& path) {
+    const std::string bytes = test::ReadFile(path);
+    test::WriteFile(path, bytes.substr(0, bytes.size() / 4 * 3));
+  };
+  // A second gzip member whose deflate data is no deflate data.
+  const auto bad_second_member = [](const std::string& path) {
+    const std::string member("\x1f\x8b\x08\0\0\0\0\0\0\x03\xff\xff\xff\xff", 14);
+    test::WriteFile(path, test::ReadFile(path) + member);
+  };
   const struct {
     const char* what;
     bool within_daily;  // the hours in a daily tar.gz inside a month's tar, which is damaged
@@ -311,6 +338,8 @@ TEST_F(MonthArchiveTest, DamageAtTheStreamsEnd) {
       {"tar.gz, its CRC-32 broken", false, flip(8)},
       {"tar.gz, its length broken", false, flip(1)},
       {"tar.gz cut within its trailer", false, cut},
+      {"tar.gz cut at three quarters", false, cut_at_three_quarters},
+      {"tar.gz, a bad second gzip member", false, bad_second_member},
       {"daily tar.gz within a tar, its CRC-32 broken", true, flip(8)},
   };
   for (const auto& c : cases) {
@@ -331,6 +360,7 @@ TEST_F(MonthArchiveTest, DamageAtTheStreamsEnd) {
     ASSERT_EQ(w.lines.size(), 24u);
     EXPECT_EQ(w.lines.back(), line_start + Name(23));
     EXPECT_EQ(w.code, io_code::kDataError);
+    EXPECT_EQ(w.file, c.within_daily ? Archive() : Archive(".tar.gz"));
   }
 }
 

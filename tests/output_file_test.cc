@@ -166,10 +166,11 @@ TEST_F(OutputFileTest, FilesCommittedTogetherFailTogether) {
 }
 
 // What a run does with what it finds under the temporary files' names in the result's directory
-// when it writes a result there: only a regular file that nobody holds is taken for abandoned
-// and removed; a link is not followed; names of another form are not ours.
+// when it writes a result there: only a regular file of the user's own with no other name, that
+// nobody holds, is taken for abandoned and removed; a link is not followed; a hard link and
+// another user's file stay; names of another form are not ours.
 TEST_F(OutputFileTest, AbandonedTemporaryFilesAreRemoved) {
-  enum Kind { kFile, kHeld, kHeldShared, kLink, kDirectory, kPipe };
+  enum Kind { kFile, kHeld, kHeldShared, kLink, kDirectory, kPipe, kHardLink, kOtherUsers };
   struct Case {
     const char* name;
     Kind kind;
@@ -182,6 +183,8 @@ TEST_F(OutputFileTest, AbandonedTemporaryFilesAreRemoved) {
       {".rw_period_mean-11111111.tmp", kLink, false},
       {".rw_period_mean-22222222.tmp", kDirectory, false},
       {".rw_period_mean-33333333.tmp", kPipe, false},
+      {".rw_period_mean-44444444.tmp", kHardLink, false},
+      {".rw_period_mean-55555555.tmp", kOtherUsers, false},
       {".rw_period_mean-0000ABCD.tmp", kFile, false},
       {".rw_period_mean-abc.tmp", kFile, false},
       {".rw_period_mean-0000abcd.tmp~", kFile, false},
@@ -189,6 +192,10 @@ TEST_F(OutputFileTest, AbandonedTemporaryFilesAreRemoved) {
   };
   const std::string outside = dir.path() + "outside/";
   WriteFile(outside + "target", "kept");
+  WriteFile(outside + "linked", "kept");
+  // Only root can give a file to another user (uid 65534).
+  const bool other_user = geteuid() == 0;
+  if (!other_user) std::cout << "[  SKIPPED ] another user's file: needs root\n";
   const std::string results = dir.path() + "results/";
   std::vector<int> held;
   Names expected = {"result.asc", "result.prj"};
@@ -207,6 +214,15 @@ TEST_F(OutputFileTest, AbandonedTemporaryFilesAreRemoved) {
         break;
       case kPipe:
         ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        break;
+      case kHardLink:
+        std::filesystem::create_directories(results);
+        ASSERT_EQ(link((outside + "linked").c_str(), path.c_str()), 0);
+        break;
+      case kOtherUsers:
+        if (!other_user) continue;
+        WriteFile(path, "left");
+        ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
         break;
     }
     if (c.kind == kHeld || c.kind == kHeldShared) {
@@ -230,6 +246,7 @@ TEST_F(OutputFileTest, AbandonedTemporaryFilesAreRemoved) {
   ASSERT_EQ(CommitTogether({&prj, &asc}), 0);
   EXPECT_EQ(ListDirectory(results), expected);
   EXPECT_EQ(ReadFile(outside + "target"), "kept");
+  EXPECT_EQ(ReadFile(outside + "linked"), "kept");
   for (int fd : held) close(fd);
 }
 

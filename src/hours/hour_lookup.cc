@@ -26,6 +26,12 @@ std::vector<std::string> DayArchives(HourPlaces places) {
   return paths;
 }
 
+// Reads `archive` to its end: damage found there names the archive, since the walk's last line
+// may be another file's by then.
+void ReadToItsEnd(MonthArchive& archive) {
+  ConcerningFile(archive.path(), [&] { archive.ReadToEnd(); });
+}
+
 }  // namespace
 
 // Measured with the real files: the RW buffer (1.6 MB; 1.9 MB for the climatology's hours, of
@@ -98,7 +104,7 @@ MonthArchive& HourLookup::Archive(const std::string& path) {
   // more.
   constexpr size_t kOpenArchives = 4;
   if (archives_.size() == kOpenArchives) {
-    archives_.front()->ReadToEnd();
+    ReadToItsEnd(*archives_.front());
     archives_.erase(archives_.begin());
   }
   archives_.push_back(std::make_unique<MonthArchive>(path, seen_, files_));
@@ -133,13 +139,13 @@ void HourLookup::DropOtherDays(const std::vector<std::string>& day_archives) {
            std::find(day_archives.begin(), day_archives.end(), path) == day_archives.end();
   };
   for (const auto& archive : archives_) {
-    if (other_day(archive)) archive->ReadToEnd();
+    if (other_day(archive)) ReadToItsEnd(*archive);
   }
   archives_.erase(std::remove_if(archives_.begin(), archives_.end(), other_day), archives_.end());
 }
 
 void HourLookup::CloseArchives() {
-  for (const auto& archive : archives_) archive->ReadToEnd();
+  for (const auto& archive : archives_) ReadToItsEnd(*archive);
   archives_.clear();
   archives_month_.clear();
 }

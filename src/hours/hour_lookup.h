@@ -66,7 +66,7 @@ class HourLookup {
   /// Reads the archives it holds to their ends and closes them, so that the hours added from an
   /// archive count only once its compressed streams are checked; an archive that it drops on the
   /// way is read to its end before. Raises io_code::kDataError for a damaged or cut stream, or the
-  /// code of a failed read.
+  /// code of a failed read, naming the archive.
   void CloseArchives();
 
  private:

@@ -54,6 +54,17 @@ constexpr Form kForms[] = {
     {HourStore::kDayArchive, false, Folder::kPfad, kDayArchivePrefix.data(), ".tar.gz"},
 };
 
+// A name from an archive's content as a line may show it: a control character could move the
+// terminal's cursor, clear it, set its title or begin a line of its own, so each shows as "?".
+std::string Shown(const std::string& name) {
+  std::string shown = name;
+  for (char& c : shown) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) c = '?';
+  }
+  return shown;
+}
+
 }  // namespace
 
 std::string RwFileName(const std::string& DateiName_1, int i_Stunde, std::string_view minute) {
@@ -73,8 +84,8 @@ std::string ArchiveLine(const std::string& archive, const std::string& within,
                         const std::string& member) {
   const std::string tar = "/vsitar/";
   // GDAL's braces around a path that lies itself in an archive.
-  if (within.empty()) return tar + archive + "/" + member;
-  return tar + "{" + tar + archive + "/" + within + "}/" + member;
+  if (within.empty()) return tar + archive + "/" + Shown(member);
+  return tar + "{" + tar + archive + "/" + Shown(within) + "}/" + Shown(member);
 }
 
 bool IsDayArchive(const std::string& path) {

@@ -50,6 +50,8 @@ std::string MissingPath(const HourPlace& place, int i_Stunde);
 /// The line of the file `member` of the archive at `archive`, in GDAL's form:
 /// /vsitar/<archive>/<member>, or for a file of the daily archive `within` inside it
 /// /vsitar/{/vsitar/<archive>/<within>}/<member>; `within` is "" for a file of `archive` itself.
+/// `within` and `member` come from the archive's content: their control characters (below 0x20,
+/// and 0x7f) show as "?"; `archive`, a path as typed, stays as it is.
 std::string ArchiveLine(const std::string& archive, const std::string& within,
                         const std::string& member);
 

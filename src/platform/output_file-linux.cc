@@ -19,8 +19,8 @@
 // SIGKILL and a crash of the machine can still leave temporary names behind. Every file under
 // one is held under a lock (flock) for as long as its writer lives: the new file from its
 // creation, an older file from before it is exchanged under a temporary name. The next run that
-// writes a result into the directory removes every temporary file that nobody holds, so that it
-// tells an abandoned file from another live run's.
+// writes a result into the directory removes every temporary file of its user's, with no other
+// name, that nobody holds, so that it tells an abandoned file from another live run's.
 //
 // The commit puts each file under its name with an exchange where an older file exists, so that
 // until the directory is on the disk every step can be taken back: a failure at any of them
@@ -227,16 +227,24 @@ int OpenToLock(int dir_fd, const char* name, std::initializer_list<int> accesses
   return -1;
 }
 
-// Removes the temporary file `name` of the directory when nobody holds it. Anything else under
-// such a name (a link, a directory, a file a live run holds) stays. Locked, the file can be taken
-// neither by its writer nor by another run cleaning up, so the name checked is the name removed.
+// What a run of this user leaves under a temporary name: a regular file of its own, of that one
+// name. A file of another user (in a shared directory without the sticky bit, which lets anyone
+// remove anything) or one with another name as well (a hard link planted under ours) is not.
+bool LeftByUs(const struct stat& st) {
+  return S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == geteuid();
+}
+
+// Removes the temporary file `name` of the directory when it is one of ours that nobody holds.
+// Anything else under such a name (a link, a directory, another user's file, a file a live run
+// holds) stays. Locked, the file can be taken neither by its writer nor by another run cleaning
+// up, so the name checked is the name removed.
 void RemoveIfAbandoned(int dir_fd, const char* name) {
   struct stat named {};
-  if (fstatat(dir_fd, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode)) return;
+  if (fstatat(dir_fd, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !LeftByUs(named)) return;
   const int fd = OpenToLock(dir_fd, name, {O_RDWR, O_RDONLY, O_WRONLY});
   if (fd < 0) return;
   struct stat held {};
-  if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && Hold(fd, LOCK_EX) &&
+  if (Hold(fd, LOCK_EX) && fstat(fd, &held) == 0 && LeftByUs(held) &&
       StillNamed(dir_fd, name, fd)) {
     unlinkat(dir_fd, name, 0);
   }

@@ -7,7 +7,7 @@
 // the moment it has that name until it is removed or renamed through the same handle, so that
 // nothing else can remove it meanwhile. A run ended by TerminateProcess or a crash of the machine
 // leaves its temporary files; the next run that writes a result into the directory removes every
-// one that can be removed, which is every one whose writer is gone.
+// one whose writer is gone, as far as it is a regular file of the user's with no other name.
 //
 // Ctrl+C, Ctrl+Break and closing the console window end the process through the system's own
 // handler; a handler of ours, installed while a temporary file exists, marks it for deletion
@@ -20,6 +20,7 @@
 #include "platform/output_file.h"
 
 #include <windows.h>
+#include <aclapi.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -154,23 +155,93 @@ bool IsTempName(std::wstring_view name) {
          std::wstring_view::npos;
 }
 
+constexpr DWORD kNotAFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+
+// The owners a file that this process made can have: the user, and the token's owner of new
+// objects (the Administrators group for an elevated process where the system is set so). Each
+// is kept in the token's entry that holds it; none when they can't be told.
+class OwnSids {
+ public:
+  OwnSids() {
+    struct Token {
+      HANDLE h = nullptr;
+      ~Token() {
+        if (h != nullptr) CloseHandle(h);
+      }
+    } token;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token.h)) return;
+    user_ = Entry(token.h, TokenUser);
+    owner_ = Entry(token.h, TokenOwner);
+  }
+  /// Whether `sid` is one of them; true when none could be told.
+  bool Holds(PSID sid) const {
+    const PSID user = user_.empty() ? nullptr
+                                    : reinterpret_cast<const TOKEN_USER*>(user_.data())->User.Sid;
+    const PSID owner =
+        owner_.empty() ? nullptr : reinterpret_cast<const TOKEN_OWNER*>(owner_.data())->Owner;
+    if (user == nullptr && owner == nullptr) return true;
+    return (user != nullptr && EqualSid(sid, user)) || (owner != nullptr && EqualSid(sid, owner));
+  }
+
+ private:
+  static std::vector<unsigned char> Entry(HANDLE token, TOKEN_INFORMATION_CLASS what) {
+    DWORD size = 0;
+    GetTokenInformation(token, what, nullptr, 0, &size);
+    std::vector<unsigned char> entry(size);
+    if (size == 0 || !GetTokenInformation(token, what, entry.data(), size, &size)) entry.clear();
+    return entry;
+  }
+  std::vector<unsigned char> user_, owner_;
+};
+
+// Whether the file open as `h` (with READ_CONTROL) is not known to be another user's: a file
+// system that keeps no owners (FAT) tells none.
+bool NotAnothers(HANDLE h, const OwnSids& own) {
+  PSID file_owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetSecurityInfo(h, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &file_owner, nullptr,
+                      nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
+    return true;
+  }
+  const bool not_anothers = file_owner == nullptr || own.Holds(file_owner);
+  LocalFree(descriptor);
+  return not_anothers;
+}
+
+// Removes the temporary file at `path` when a run of this user left it: a regular file, no
+// reparse point, of that one name, not another user's. A live writer's file can't be opened for
+// deletion, since its writer shares none.
+void RemoveIfLeftByUs(const std::wstring& path, const OwnSids& own) {
+  const HANDLE h = CreateFileW(path.c_str(), DELETE | READ_CONTROL | FILE_READ_ATTRIBUTES,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & kNotAFile) == 0 &&
+      info.nNumberOfLinks == 1 && NotAnothers(h, own)) {
+    MarkForDeletion(h);
+  }
+  CloseHandle(h);
+}
+
 // The temporary files that runs ended by TerminateProcess or a crash left in `directory` (empty,
 // "d:" or ending in a separator). A live writer holds its files without sharing deletion, so that
-// they cannot be removed: only abandoned files go. Links and directories of such a name stay, and
-// so does whatever can't be removed; nothing here fails the run.
+// they cannot be removed: only abandoned files go. Links, directories, files of another name as
+// well (hard links) and another user's files of such a name stay, and so does whatever can't be
+// removed; nothing here fails the run.
 void RemoveAbandonedTemps(const std::wstring& directory) {
   try {
     const std::wstring pattern =
         directory + std::wstring(kTempPrefix) + L"*" + std::wstring(kTempSuffix);
+    const OwnSids own;
     WIN32_FIND_DATAW found;
     const HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
                                            FindExSearchNameMatch, nullptr, 0);
     if (search == INVALID_HANDLE_VALUE) return;
     do {
       // The pattern matches short names too; the name itself must be one of ours.
-      constexpr DWORD kNotAFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
       if ((found.dwFileAttributes & kNotAFile) == 0 && IsTempName(found.cFileName)) {
-        DeleteFileW((directory + found.cFileName).c_str());
+        RemoveIfLeftByUs(directory + found.cFileName, own);
       }
     } while (FindNextFileW(search, &found));
     FindClose(search);

@@ -32,8 +32,8 @@ class OutputFile {
   /// directory or anything but a regular file, a file that may not be written, or a directory where
   /// no file may be created; IoCodeInvalidName() for a NUL byte in `path`. Nothing is created on
   /// failure. Once the name is judged writable, the temporary files that writers ended by SIGKILL
-  /// or a crash left in the directory, and that no live writer holds, are removed (what can't be,
-  /// stays).
+  /// or a crash left in the directory, and that no live writer holds, are removed: regular files
+  /// of the user's own with no other name (what can't be, stays).
   int32_t Open(const std::string& path);
 
   /// As Open, for a file that goes with `main` (opened before, in the same directory): it gets

@@ -307,10 +307,10 @@ TEST_F(WindowsOutputFileTest, ReadOnlyOlderFileIsAccessDenied) {
 
 // What a run does with what it finds under the temporary files' names in the result's directory
 // when it writes a result there: a file that nobody holds is taken for abandoned and removed; a
-// file that a live writer holds (open without sharing deletion), a directory and names of another
-// form stay.
+// file that a live writer holds (open without sharing deletion), a directory, a hard link of
+// another file and names of another form stay.
 TEST_F(WindowsOutputFileTest, AbandonedTemporaryFilesAreRemoved) {
-  enum Kind { kFile, kHeld, kDirectory };
+  enum Kind { kFile, kHeld, kDirectory, kHardLink };
   struct Case {
     const char* name;
     Kind kind;
@@ -320,17 +320,22 @@ TEST_F(WindowsOutputFileTest, AbandonedTemporaryFilesAreRemoved) {
       {".rwpm-0000abcd.tmp", kFile, true},
       {".rwpm-1234ef09.tmp", kHeld, false},
       {".rwpm-22222222.tmp", kDirectory, false},
+      {".rwpm-44444444.tmp", kHardLink, false},
       {".rwpm-0000ABCE.tmp", kFile, false},
       {".rwpm-abc.tmp", kFile, false},
       {".rwpm-0000abcd.tmp~", kFile, false},
   };
   std::vector<std::unique_ptr<Held>> held;
   std::vector<std::string> left = {"Mittel_20160601_20160603.asc",
-                                   "Mittel_20160601_20160603.prj"};
+                                   "Mittel_20160601_20160603.prj", "linked"};
+  WriteFile(dir.path() + "linked", "kept");
   for (const Case& c : cases) {
     const std::string path = dir.path() + c.name;
     if (c.kind == kDirectory) {
       test::MakeDirectories(path);
+    } else if (c.kind == kHardLink) {
+      ASSERT_TRUE(
+          CreateHardLinkW(Wide(path).c_str(), Wide(dir.path() + "linked").c_str(), nullptr));
     } else {
       WriteFile(path, "left");
     }
@@ -349,6 +354,7 @@ TEST_F(WindowsOutputFileTest, AbandonedTemporaryFilesAreRemoved) {
   ASSERT_EQ(asc.Write("new", 3), 0);
   ASSERT_EQ(CommitTogether({&companion, &asc}), 0);
   EXPECT_EQ(Names(), left);
+  EXPECT_EQ(ReadFile(dir.path() + "linked"), "kept");
 }
 
 // A run's temporary file stays while another run commits a result in the same directory, and
