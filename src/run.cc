@@ -1,6 +1,7 @@
 #include "run.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -12,6 +13,27 @@
 #include "walk/walk.h"
 
 namespace rwpm {
+
+namespace {
+
+// ASCII, so that it reads the same in every code page and can be written without memory.
+constexpr char kNoMemoryLine[] =
+    "rw_period_mean: zu wenig Arbeitsspeicher; ein Lauf braucht bis zu 64 MB";
+
+// After the failure line: what the console leaves unsaid of the failure.
+void ReportFailure(const Exception& failure, Diagnostics& diag) {
+  if (dynamic_cast<const EOutOfMemory*>(&failure) == nullptr) {
+    ReportFailedFile(failure, diag);
+    return;
+  }
+  try {
+    diag.Line(kNoMemoryLine + std::strlen("rw_period_mean: "));
+  } catch (const std::bad_alloc&) {
+    StdError::WriteLineUnconverted(kNoMemoryLine);
+  }
+}
+
+}  // namespace
 
 int Run(Console& con, Diagnostics& diag, const RegionalSettings& region, double now) {
   try {
@@ -29,7 +51,7 @@ int Run(Console& con, Diagnostics& diag, const RegionalSettings& region, double 
   } catch (const Exception& E) {
     // The status is 1 whether or not the line could be written: nothing else can report it.
     con.WriteFailureLine(E.ClassName(), E.Message);
-    ReportFailedFile(E, diag);
+    ReportFailure(E, diag);
     return 1;
   }
 }
@@ -47,6 +69,7 @@ void OnNoMemory() {
   for (const char* piece : {EOutOfMemory::kClassName, ": ", EOutOfMemory::kMessage, "\r\n"}) {
     StdStreams::WriteUnconverted(piece);
   }
+  StdError::WriteLineUnconverted(kNoMemoryLine);
   std::_Exit(1);
 }
 

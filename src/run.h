@@ -10,14 +10,14 @@ namespace rwpm {
 /// Makes the run's data and runs the dialogue and the phases after it; a failure ends the run
 /// with its failure line, a lack of memory anywhere in it (the run's data included) with that of
 /// EOutOfMemory. What the console leaves unsaid goes to `diag`: the file a failure concerns, the
-/// hours missing. Returns the process exit status: 0 after a normal run, 1 after a failure, 2
+/// hours missing, the lack of memory. Returns the process exit status: 0 after a normal run, 1 after a failure, 2
 /// after a run that wrote its result without finding one hour of its period.
 int Run(Console& con, Diagnostics& diag, const RegionalSettings& region, double now);
 
 /// The process's new-handler (std::set_new_handler), called when operator new finds no memory:
 /// raises std::bad_alloc, which Run reports, where there is room to raise and report it; else
-/// writes EOutOfMemory's failure line to standard output as it stands and ends the process with
-/// status 1.
+/// writes EOutOfMemory's failure line to standard output and its diagnostic to standard error as
+/// they stand and ends the process with status 1.
 void OnNoMemory();
 
 }  // namespace rwpm

@@ -21,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <thread>
 #include <ostream>
 
 #include "core/cell_words.h"
@@ -1112,6 +1113,60 @@ TEST(OutOfMemory, EveryLimitEndsWithTheFailureLineOrTheResult) {
   }
   EXPECT_TRUE(finished) << "no limit up to 64 MB lets the run finish";
   EXPECT_GT(failures, 0) << "no limit made the run fail";
+}
+
+// A month's archive of gzipped hours, read by threads on every processor the test may use: under
+// every limit of the address space, on any thread, a lack of memory ends the run with its failure
+// line and its diagnostic, the older result intact (a thread's that left the thread aborted the
+// run), or the run writes its result; on one processor a limit of 64 MB lets it through.
+TEST(OutOfMemory, ThreadsOfAMonthArchiveEndWithTheFailureLineOrTheResult) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers reserve more address space than any limit can leave";
+#endif
+  Scene s;
+  std::filesystem::remove_all(s.rw_dir);
+  std::vector<test::TarMember> members;
+  for (int hour = 0; hour < 24; ++hour) {
+    const std::string name =
+        "raa01-rw_10000-160601" + std::string(hour < 10 ? "0" : "") + std::to_string(hour) +
+        "50-dwd---bin";
+    const std::string file = s.dir.path() + "hours/" + name;
+    WriteFile(file, test::MakeRwFile(kRwHeader, {static_cast<uint16_t>(hour + 1), 7}));
+    test::Shell("gzip -n " + test::Quoted(file));
+    members.push_back({name + ".gz", file + ".gz", ""});
+  }
+  test::MakeTar(s.dir.path() + "rw/2016/RW201606.tar.gz", members);
+  const auto run_under = [&](size_t mb, const char* cpus) {
+    test::ProgramOptions options;
+    options.address_space_limit = mb << 20;
+    options.wrapper = {"/usr/bin/taskset", "-c", cpus};
+    return test::RunProgram(s.Input(), options);
+  };
+  const std::string all = "0-" + std::to_string(std::thread::hardware_concurrency() - 1);
+  int failures = 0;
+  bool finished = false;
+  for (size_t mb = 40; mb <= 160; mb += 4) {
+    SCOPED_TRACE(std::to_string(mb) + " MB");
+    const auto r = run_under(mb, all.c_str());
+    if (r.exit_status == 127 && r.out.empty()) continue;  // the loader found no room
+    const DirState out = s.Out();
+    if (r.exit_status == 0) {
+      finished = true;
+      EXPECT_EQ(out.names, (Names{s.Name(), s.PrjName()}));
+      s.ResetOut();
+      continue;
+    }
+    ++failures;
+    EXPECT_EQ(r.exit_status, 1) << "signal " << r.signal << "\n" << r.err;
+    EXPECT_TRUE(EndsWith(r.out, "EOutOfMemory: Zu wenig Arbeitsspeicher\r\n")) << r.out;
+    EXPECT_EQ(r.err, "rw_period_mean: zu wenig Arbeitsspeicher; ein Lauf braucht bis zu 64 MB\n");
+    EXPECT_EQ(out.names, Names{s.Name()});
+    EXPECT_EQ(out.result, kOldContent);
+  }
+  EXPECT_TRUE(finished) << "no limit up to 160 MB lets the run finish";
+  EXPECT_GT(failures, 0) << "no limit made the run fail";
+  const auto one = run_under(64, "0");
+  EXPECT_EQ(one.exit_status, 0) << one.out << one.err;
 }
 
 // What comes after an RW file's data area is never read: the reads of a file with a long trailer

@@ -1,43 +1,104 @@
-// A thread that walks ahead and finds no memory for a segment's sums leaves the segment to the
-// run's own thread, which walks it as a run without threads would: the run does not fail for it.
-// This file's program allocates through its own operator new, which refuses the threads other
-// than the test's the large blocks of sums while the test says so.
+// A thread that walks ahead and finds no memory for a segment's sums, or for its readers, leaves
+// the segment to the run's own thread, which walks it as a run without threads would: the run
+// does not fail for it. Sums that fold on the threads take the room the walk gives them and no
+// more. This file's program allocates through its own operator new, which refuses the threads
+// other than the test's the large blocks (of sums; with the aligned ones, of the readers' RW
+// buffer) while the test says so, and counts the sums' blocks held at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string>
 #include <thread>
 
+#include "core/calendar.h"
 #include "core/failure.h"
+#include "hours/hour_lookup.h"
 #include "support/grid_diff.h"
+#include "support/memory_files.h"
+#include "support/rw_files.h"
+#include "support/sum_totals.h"
 #include "support/temp_dir.h"
 #include "support/walk_scene.h"
+#include "walk/walk_ahead.h"
+#include "walk/walk_plan.h"
 
 namespace {
 
 std::atomic<bool> refuse_threads{false};
+std::atomic<bool> refuse_aligned{false};
 const std::thread::id test_thread = std::this_thread::get_id();
+
+// The blocks of a grid's 16-bit sums and of its 32-bit subtotals, in bytes held and at most.
+constexpr std::size_t kSumsBlock = 900 * 900 * 2, kFoldBlock = 900 * 900 * 4;
+std::atomic<std::size_t> sums_held{0}, sums_most{0};
+
+// Every block carries its size before it, for the count.
+constexpr std::size_t kHead = alignof(std::max_align_t);
+
+bool Refused(bool refuse) { return refuse && std::this_thread::get_id() != test_thread; }
 
 }  // namespace
 
 void* operator new(std::size_t size) {
-  if (size >= (std::size_t{1} << 20) && refuse_threads.load() &&
-      std::this_thread::get_id() != test_thread) {
-    throw std::bad_alloc();
+  if (size >= (std::size_t{1} << 20) && Refused(refuse_threads.load())) throw std::bad_alloc();
+  auto* p = static_cast<unsigned char*>(std::malloc(size + kHead));
+  if (p == nullptr) throw std::bad_alloc();
+  std::memcpy(p, &size, sizeof size);
+  if (size == kSumsBlock || size == kFoldBlock) {
+    const std::size_t held = sums_held += size;
+    std::size_t most = sums_most.load();
+    while (held > most && !sums_most.compare_exchange_weak(most, held)) {
+    }
   }
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
+  return p + kHead;
 }
 void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+namespace {
+
+void Release(void* p) {
+  if (p == nullptr) return;
+  unsigned char* block = static_cast<unsigned char*>(p) - kHead;
+  std::size_t size = 0;
+  std::memcpy(&size, block, sizeof size);
+  if (size == kSumsBlock || size == kFoldBlock) sums_held -= size;
+  std::free(block);
+}
+
+}  // namespace
+
+void operator delete(void* p) noexcept { Release(p); }
+void operator delete[](void* p) noexcept { Release(p); }
+void operator delete(void* p, std::size_t) noexcept { Release(p); }
+void operator delete[](void* p, std::size_t) noexcept { Release(p); }
+
+void* operator new(std::size_t size, std::align_val_t alignment) {
+  if (Refused(refuse_aligned.load())) throw std::bad_alloc();
+  const auto a = static_cast<std::size_t>(alignment);
+  if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size, std::align_val_t alignment) {
+  return operator new(size, alignment);
+}
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 namespace rwpm {
 namespace {
+
+// The lines of a walk, counted.
+class CountedLines final : public HourLines {
+ public:
+  void Found(const std::string&) override { ++found; }
+  void Missing(const std::string&) override { ++missing; }
+  int found = 0, missing = 0;
+};
 
 TEST(WalkAheadMemory, SegmentsLeftByThreadsWalkedOnTheRunsThread) {
   test::TempDir dir;
@@ -55,6 +116,68 @@ TEST(WalkAheadMemory, SegmentsLeftByThreadsWalkedOnTheRunsThread) {
   EXPECT_EQ(ahead.out, alone.out);
   EXPECT_EQ(ahead.code, alone.code);
   EXPECT_TRUE(test::SameTotals(alone.totals, ahead.totals));
+}
+
+// Threads that find no room for their readers take no segment: the run's thread walks them all.
+TEST(WalkAheadMemory, SegmentsOfThreadsWithoutReadersWalkedOnTheRunsThread) {
+  test::TempDir dir;
+  test::Archive archive(dir.path());
+  archive.Day(6, 1, "gzip", {4});
+  archive.MonthArchive(7, 1, 1);
+  archive.Day(7, 2, "bzip2");
+  const test::Walked alone = test::Walk(dir.path(), 6, 1, 32, 1);
+  refuse_aligned = true;
+  const test::Walked ahead = test::Walk(dir.path(), 6, 1, 32, 4);
+  refuse_aligned = false;
+  EXPECT_EQ(ahead.out, alone.out);
+  EXPECT_EQ(ahead.code, alone.code);
+  EXPECT_TRUE(test::SameTotals(alone.totals, ahead.totals));
+}
+
+// Four months' archives whose sums fold (17 hours of 4095 in every cell), walked ahead by four
+// threads that may hold three segments' sums: the folds wait for room, but that of the segment
+// replayed next, which has room apart; the sums held at once stay within those and the run's own
+// sums and their fold, and every cell gets every hour.
+TEST(WalkAheadMemory, FoldsOfTheThreadsSumsStayWithinTheirRoom) {
+  test::TempDir dir;
+  std::string hour = "RW\3";
+  for (size_t i = 0; i < SumGrid::kCells; ++i) hour += std::string("\xff\x0f", 2);
+  constexpr int kMonths = 4, kHours = 17;
+  for (int month = 6; month < 6 + kMonths; ++month) {
+    std::vector<test::PackedMember> members;
+    for (int h = 0; h < kHours; ++h) members.push_back({test::Archive::Name(month, 1, h), hour});
+    test::WriteFile(dir.path() + "2016/RW20160" + std::to_string(month) + ".tar.gz",
+                    test::TarBytes(members, "gzip"));
+  }
+  const std::vector<WalkDay> days = WalkDays(EncodeDate(2016, 6, 1), 122);
+  const WalkPlan plan = PlanSegments(dir.path(), days);
+  ASSERT_EQ(std::count_if(plan.segments.begin(), plan.segments.end(),
+                          [](const WalkSegment& s) { return !s.on_main; }),
+            kMonths);
+  SharedGridMaps maps(4);
+  SeenArchives seen;
+  HourLookup hours(&maps, &seen);
+  CountedLines lines;
+  const HourWalk walk{dir.path(), days, hours, lines, nullptr};
+  auto Summe = std::make_unique<SumGrid>();
+  constexpr size_t kMostAhead = 3;
+  sums_most = sums_held.load();
+  const size_t before = sums_held.load();
+  {
+    WalkAhead ahead(dir.path(), days, plan.segments, 4, kMostAhead, maps, seen);
+    for (size_t i = 0; i < plan.segments.size(); ++i) {
+      if (plan.segments[i].on_main) {
+        WalkHours(walk, {plan.segments[i].first, plan.segments[i].last}, *Summe);
+      } else {
+        ahead.Replay(i, walk, *Summe);
+      }
+    }
+  }
+  // The threads' room, that kept apart, and the run's sums folded (which it holds already).
+  EXPECT_LE(sums_most.load() - before, (kMostAhead + 2 + 2) * kSumsBlock);
+  EXPECT_EQ(lines.found, kMonths * kHours);
+  EXPECT_EQ(test::TotalAt(*Summe, 1, 1), uint64_t{kMonths} * kHours * 4095);
+  EXPECT_EQ(test::TotalAt(*Summe, 900, 900), uint64_t{kMonths} * kHours * 4095);
 }
 
 }  // namespace

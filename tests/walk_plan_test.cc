@@ -102,11 +102,16 @@ TEST(WalkPlan, SegmentsFollowWhereEachDayIsKept) {
                                    [](const WalkSegment& s) { return !s.on_main; });
     EXPECT_EQ(plan.readers > 0, ahead);
     EXPECT_EQ(plan.shared > 0, c.shared);
+    const bool long_ahead = std::any_of(
+        plan.segments.begin(), plan.segments.end(),
+        [](const WalkSegment& s) { return !s.on_main && s.last - s.first > 1; });
+    EXPECT_EQ(plan.may_fold, long_ahead);
   }
 }
 
 // However many threads are asked for, those that walk ahead, their readers and the segments they
-// hold stay within the memory set aside, and a plan of any store still gets threads.
+// hold stay within the memory set aside, with the room for a fold that the segment replayed next
+// never waits for, and a plan of any store still gets threads.
 TEST(WalkPlan, ThreadsFitTheMemorySetAside) {
   for (const PlanCase& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -119,7 +124,7 @@ TEST(WalkPlan, ThreadsFitTheMemorySetAside) {
       EXPECT_LE(fit.workers, std::min(workers, kMostWorkers));
       EXPECT_GE(fit.most_ahead, 1u);
       EXPECT_LE(plan.readers * static_cast<size_t>(fit.workers) + plan.shared +
-                    fit.most_ahead * kSums,
+                    fit.most_ahead * kSums + (plan.may_fold ? kFoldApart : 0),
                 kAheadMemory);
     }
   }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 #include <string>
 
 namespace rwpm {
@@ -120,8 +121,11 @@ decltype(auto) ConcerningFile(const std::string& Datei, Step&& step) {
 }
 
 /// The I/O check that follows every console or file statement: raises EInOutError for a nonzero
-/// code and does nothing for 0.
+/// code and does nothing for 0. A reader that found no memory (io_code::kOutOfMemory) raises
+/// std::bad_alloc instead, as operator new would: a lack of memory is the same failure wherever
+/// it is met, and a thread walking ahead leaves its segment to the run's thread for it.
 inline void IoCheck(int32_t code) {
+  if (code == io_code::kOutOfMemory) throw std::bad_alloc();
   if (code != io_code::kOk) throw EInOutError(code);
 }
 

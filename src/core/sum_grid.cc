@@ -66,7 +66,7 @@ void SumGrid::Tighten() {
 void SumGrid::Fold() {
   if (pending_most_ == 0) return;
   if (folded_most_ > UINT32_MAX - pending_most_) Widen();
-  if (folded_.empty()) folded_.assign(kCells, 0);
+  if (folded_.empty()) MakeSubtotals();
   uint32_t* __restrict folded = folded_.data();
   uint16_t* __restrict pending = pending_.data();
   for (size_t i = 0; i < kCells; ++i) {
@@ -75,6 +75,11 @@ void SumGrid::Fold() {
   }
   folded_most_ += pending_most_;
   pending_most_ = 0;
+}
+
+void SumGrid::MakeSubtotals() {
+  if (room_ != nullptr) room_->Take();
+  folded_.assign(kCells, 0);
 }
 
 void SumGrid::Widen() {
@@ -100,7 +105,7 @@ void SumGrid::AddGrid(const SumGrid& other) {
   }
   if (other.folded_most_ > 0) {
     if (folded_most_ > UINT32_MAX - other.folded_most_) Widen();
-    if (folded_.empty()) folded_.assign(kCells, 0);
+    if (folded_.empty()) MakeSubtotals();
     uint32_t* __restrict folded = folded_.data();
     const uint32_t* __restrict more = other.folded_.data();
     for (size_t i = 0; i < kCells; ++i) folded[i] += more[i];

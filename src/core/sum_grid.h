@@ -20,6 +20,17 @@ namespace rwpm {
 /// memory only once a fold needs them: a run reads its result row by row from the narrower levels
 /// (RowTotals), which spares it 6.5 MB of memory to clear and to map; the 32-bit subtotals take
 /// memory at the first fold, so that a grid of a single hour is its 1.6 MB of counters.
+/// What a grid asks before its first fold takes the subtotals' memory (3.2 MB): a walk that holds
+/// many grids at once keeps their memory within its bound with it. Take may wait for the room, and
+/// may raise, which leaves the grid as it was.
+class FoldRoom {
+ public:
+  virtual void Take() = 0;
+
+ protected:
+  ~FoldRoom() = default;
+};
+
 class SumGrid {
  public:
   static constexpr int kColumns = 900;
@@ -56,6 +67,11 @@ class SumGrid {
   /// any one counter. Without this call the pass counts as having added what BeginPass was told.
   void EndPass(uint16_t most);
 
+  /// The room that the first fold asks for from now on (FoldRoom), or none (nullptr).
+  void SetFoldRoom(FoldRoom* room) { room_ = room; }
+  /// Whether the subtotals hold memory, taken at the first fold (Clear keeps it).
+  bool Folded() const { return !folded_.empty(); }
+
  private:
   /// Lowers the counters' bound to the largest of them while that is at most half their range.
   void Tighten();
@@ -63,6 +79,8 @@ class SumGrid {
   void Fold();
   /// Adds the subtotals into the totals and zeroes them.
   void Widen();
+  /// The subtotals' memory, once the room for it is taken.
+  void MakeSubtotals();
 
   std::vector<uint64_t> totals_;  // empty while every total is in the narrower levels
   std::vector<uint32_t> folded_;  // empty until the first fold
@@ -73,6 +91,7 @@ class SumGrid {
   uint32_t pending_most_ = 0;
   uint64_t folded_most_ = 0;
   uint16_t open_most_ = 0;  // what the open pass may add; 0 when none is open
+  FoldRoom* room_ = nullptr;
 };
 
 }  // namespace rwpm

@@ -19,10 +19,10 @@ bool MonthArchive::Advance() {
   }
   at_unread_ = false;
   if (!leaves_.Next(name_, within_)) {
-    complete_ = true;
+    complete_ = ordinals_.Fixed();
     return false;
   }
-  first_.emplace(name_, next_);
+  ordinals_.Note(name_, next_);
   ++next_;
   at_unread_ = true;
   return true;
@@ -42,12 +42,23 @@ std::string MonthArchive::Line() const {
   return ArchiveLine(path_, within_, name_);
 }
 
+std::optional<std::string> MonthArchive::FindFromStart(const std::vector<std::string>& names) {
+  open_ = false;
+  while (Advance()) {
+    for (const std::string& name : names) {
+      if (name == name_) return Line();
+    }
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string> MonthArchive::Find(const std::vector<std::string>& names) {
+  if (!ordinals_.Holds(names)) return FindFromStart(names);
   // A name already passed: the first of them in the archive's order.
   std::optional<uint64_t> seen;
   for (const std::string& name : names) {
-    const auto it = first_.find(name);
-    if (it != first_.end() && (!seen || it->second < *seen)) seen = it->second;
+    const std::optional<uint64_t> first = ordinals_.First(name);
+    if (first && (!seen || *first < *seen)) seen = first;
   }
   if (seen) {
     MoveTo(*seen);

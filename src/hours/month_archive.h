@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "core/sum_grid.h"
 #include "hours/archive_leaves.h"
 #include "hours/hour_content.h"
+#include "hours/hour_ordinals.h"
 #include "hours/hour_places.h"
 #include "hours/seen_archives.h"
 
@@ -26,10 +26,12 @@ class MonthArchive {
 
   /// Stops at the first file of the archive, in its order, whose name is one of `names`, and gives
   /// its line (ArchiveLine: of a file of the archive, or of one within a daily archive in it).
-  /// Nothing when the archive holds none of them (it is then read to its end once, and its names
-  /// are known from then on). Raises what ArchiveLeaves raises, and io_code::kFileCorrupt for a
-  /// changed archive: one that is not the file `seen` knows by its name (another put there, or
-  /// this one written since), or that lacks a file passed before on reading it again.
+  /// Nothing when the archive holds none of them. For an hour's names as HourPlaces gives them
+  /// the archive is then read to its end once, and where its hours' files lie is known from then
+  /// on (HourOrdinals); for names of another form it is read from its start each time. Raises
+  /// what ArchiveLeaves raises, and io_code::kFileCorrupt for a changed archive: one that is not
+  /// the file `seen` knows by its name (another put there, or this one written since), or that
+  /// lacks a file passed before on reading it again.
   std::optional<std::string> Find(const std::vector<std::string>& names);
 
   /// Adds the file that Find stopped at into Summe, as the hour that ends at `end`
@@ -44,6 +46,7 @@ class MonthArchive {
  private:
   bool Advance();
   void MoveTo(uint64_t ordinal);
+  std::optional<std::string> FindFromStart(const std::vector<std::string>& names);
   std::string Line() const;
 
   std::string path_;
@@ -52,11 +55,11 @@ class MonthArchive {
   ArchiveLeaves leaves_;
   bool file_open_ = false;
   bool open_ = false;      // being read from its start on
-  bool complete_ = false;  // read to its end: every name is in first_
+  bool complete_ = false;  // read to its end: every hour's file is in ordinals_
   uint64_t next_ = 0;      // the ordinal of the file that Advance gives next
   bool at_unread_ = false; // the file at next_ - 1 is the current one, not read yet
   std::string name_, within_;  // the current file's
-  std::unordered_map<std::string, uint64_t> first_;  // a name's first ordinal, as far as read
+  HourOrdinals ordinals_;  // the first ordinal of each hour's name, as far as read
 };
 
 }  // namespace rwpm

@@ -8,7 +8,8 @@ namespace rwpm {
 /// call on the console or a file that fails returns its error instead of ending or stopping the
 /// process (on Linux a closed pipe's or the file size limit's signal, on Windows the message box
 /// for a drive without a medium). On Linux large blocks of memory are given back to the system
-/// when freed.
+/// when freed, and the threads share one heap and get stacks of 1 MB, so that their address
+/// space stays small (Windows' heap and stacks need no step).
 void InitPlatform();
 
 }  // namespace rwpm

@@ -20,6 +20,11 @@ void StdStreams::WriteUnconverted(std::string_view ascii) {
   WriteAll(STDOUT_FILENO, ascii.data(), ascii.size());
 }
 
+void StdError::WriteLineUnconverted(std::string_view ascii) {
+  WriteAll(STDERR_FILENO, ascii.data(), ascii.size());
+  WriteAll(STDERR_FILENO, "\n", 1);
+}
+
 void StdError::WriteLine(std::string_view bytes) {
   std::string line(bytes);
   line += '\n';

@@ -92,8 +92,11 @@ void StdError::WriteLine(std::string_view bytes) {
   WriteAllTo(err, win32::Utf8ToCodePage(line, CodePageOf(err)));
 }
 
-void StdStreams::WriteUnconverted(std::string_view ascii) {
-  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+namespace {
+
+// The bytes as they are, to the standard handle `which`, without allocating.
+void WriteUnconvertedTo(DWORD which, std::string_view ascii) {
+  const HANDLE out = GetStdHandle(which);
   while (!ascii.empty() && out != nullptr && out != INVALID_HANDLE_VALUE) {
     DWORD written = 0;
     if (!WriteFile(out, ascii.data(), static_cast<DWORD>(ascii.size()), &written, nullptr) ||
@@ -102,6 +105,17 @@ void StdStreams::WriteUnconverted(std::string_view ascii) {
     }
     ascii.remove_prefix(written);
   }
+}
+
+}  // namespace
+
+void StdStreams::WriteUnconverted(std::string_view ascii) {
+  WriteUnconvertedTo(STD_OUTPUT_HANDLE, ascii);
+}
+
+void StdError::WriteLineUnconverted(std::string_view ascii) {
+  WriteUnconvertedTo(STD_ERROR_HANDLE, ascii);
+  WriteUnconvertedTo(STD_ERROR_HANDLE, "\r\n");
 }
 
 int32_t StdStreams::Read(char* buffer, size_t capacity, size_t& got) {

@@ -43,6 +43,9 @@ class DiagnosticIo {
 class StdError final : public DiagnosticIo {
  public:
   void WriteLine(std::string_view bytes) override;
+  /// Writes a line of ASCII bytes and the platform's line end to standard error as they are,
+  /// without allocating memory: for a process that has none left. A failure is not reported.
+  static void WriteLineUnconverted(std::string_view ascii);
 };
 
 }  // namespace rwpm

@@ -1,5 +1,7 @@
 #include "streams/tar_reader.h"
 
+#include <cerrno>
+
 #include "core/failure.h"
 
 #include <archive.h>
@@ -29,7 +31,13 @@ bool UsableMemberName(const std::string& name) {
 TarReader::TarReader() : block_(new unsigned char[kBlockBytes]) {}
 TarReader::~TarReader() { Close(); }
 
-int32_t TarReader::Failure() const { return in_code_ != 0 ? in_code_ : io_code::kFileCorrupt; }
+// libarchive tells a lack of memory (a long name's buffer, say) only by its errno: that is no
+// damage to the archive.
+int32_t TarReader::Failure() const {
+  if (in_code_ != 0) return in_code_;
+  if (archive_ != nullptr && archive_errno(archive_) == ENOMEM) return io_code::kOutOfMemory;
+  return io_code::kFileCorrupt;
+}
 
 struct TarCallbacks {
   static la_ssize_t Read(struct archive* a, void* self, const void** buffer) {

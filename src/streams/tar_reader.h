@@ -30,8 +30,8 @@ class TarReader final : public ByteSource {
   /// Moves to the next member that is a regular file with a usable name (links, devices,
   /// directories and names that begin with "/" or hold a ".." step are passed over) and gives its
   /// name, or "" at the end of the archive (a usable name is never empty). Returns 0,
-  /// io_code::kFileCorrupt for a damaged archive or one cut short, or the code of a failed read
-  /// of `in`.
+  /// io_code::kFileCorrupt for a damaged archive or one cut short, io_code::kOutOfMemory when
+  /// libarchive found no memory for a header, or the code of a failed read of `in`.
   int32_t Next(std::string& name);
 
   /// The bytes of the current member, from its first one; an archive that ends within them fails

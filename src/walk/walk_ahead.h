@@ -23,8 +23,11 @@ namespace rwpm {
 class WalkAhead {
  public:
   /// Starts up to `workers` threads, which take the segments not on main in order, as long as
-  /// at most `most_ahead` (at least one) are taken and not yet replayed, each holding its sums.
-  /// No thread when none can be started: Replay then walks each segment itself.
+  /// at most `most_ahead` (at least one) sums are held by the segments taken and not yet
+  /// replayed: a segment's own, and two more once they fold, which waits for room (the segment
+  /// that the run's thread replays next folds at once, into room of its own beside those). No
+  /// thread when none can be started: Replay then walks each segment itself, as it walks those
+  /// left when every thread ended for want of memory for its readers.
   WalkAhead(const std::string& Pfad, const std::vector<WalkDay>& days,
             const std::vector<WalkSegment>& segments, int workers, size_t most_ahead,
             SharedGridMaps& maps, SeenArchives& seen);
@@ -46,11 +49,20 @@ class WalkAhead {
     std::vector<std::pair<bool, std::string>> lines;  // missing?, then the line or the path
     std::exception_ptr failure;
     bool done = false;
+    size_t fold_taken = 0;     // sums' worth of room taken for the fold, beside its own
+    bool fold_apart = false;   // folded into the room kept for the segment replayed next
   };
   class Log;
+  class Fold;
 
   void Work();
   void WalkSegmentAhead(size_t i, HourLookup& hours, std::unique_ptr<SumGrid> Summe);
+  // Waits until segment i's sums may fold (Fold::Take).
+  void TakeFold(size_t i);
+  // Ends the replay of segment i: gives back what it held, with its sums unless they folded.
+  void GiveBack(size_t i, Walked& walked);
+  // The first segment not on main from i on, or segments_.size().
+  size_t AheadFrom(size_t i) const;
   HourStretch Stretch(size_t i) const { return {segments_[i].first, segments_[i].last}; }
 
   const std::string& Pfad_;
@@ -64,7 +76,10 @@ class WalkAhead {
   std::condition_variable changed_;
   std::vector<Walked> walked_;  // by segment
   size_t next_ = 0;             // the segment a thread takes next
-  size_t taken_ = 0;            // segments taken and not replayed
+  size_t taken_ = 0;            // sums held by segments taken and not replayed, folds counted
+  size_t replay_next_ = 0;      // the segment that the run's thread replays next
+  bool fold_apart_taken_ = false;
+  int live_ = 0;                // threads that took or may take segments
   // Sums given back by Replay, for the next segments: memory that the threads take again rather
   // than the allocator's, which keeps what a thread frees for that thread.
   std::vector<std::unique_ptr<SumGrid>> spare_;

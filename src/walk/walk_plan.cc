@@ -63,6 +63,7 @@ WalkPlan PlanSegments(const std::string& Pfad, const std::vector<WalkDay>& days)
         }
         break;
       case HourStore::kMonthArchive:
+        plan.may_fold = true;
         if (same_month) {
           segments.back().last = first + 24;
         } else {
@@ -70,6 +71,7 @@ WalkPlan PlanSegments(const std::string& Pfad, const std::vector<WalkDay>& days)
         }
         break;
       case HourStore::kDayArchive:
+        plan.may_fold = true;
         segments.push_back(WalkSegment{first, first + 24, false});
         break;
       case HourStore::kGzipFile:
@@ -85,7 +87,7 @@ WalkPlan PlanSegments(const std::string& Pfad, const std::vector<WalkDay>& days)
 }
 
 AheadFit FitAhead(const WalkPlan& plan, int workers) {
-  const size_t own = kAheadMemory - plan.shared;
+  const size_t own = kAheadMemory - plan.shared - (plan.may_fold ? kFoldApart : 0);
   const auto fit = static_cast<int>(std::max<size_t>(1, own / (plan.readers + kSums)));
   AheadFit ahead;
   ahead.workers = std::min({workers, plan.most_workers, fit});

@@ -24,8 +24,10 @@ constexpr size_t kAheadMemory = 47 * 1024 * 1024;
 
 /// The sums of a segment, an hour's or a month's: its 16-bit counters, as real sums of a segment
 /// never fold (SumGrid). Data whose cells sum to more than 3276.7 mm in a month make a month's
-/// sums fold, which takes another 3.2 MB a thread.
+/// sums fold, which takes another 3.2 MB: twice kSums of the threads' memory, which the fold
+/// waits for (WalkAhead), and room of that size kept apart for the segment replayed next.
 constexpr size_t kSums = SumGrid::kCells * sizeof(uint16_t);
+constexpr size_t kFoldApart = 2 * kSums;
 
 /// A stretch of the period's hours that one thread walks as a whole.
 struct WalkSegment {
@@ -39,6 +41,7 @@ struct WalkPlan {
   size_t readers = 0;  // of the dearest store
   size_t shared = 0;   // of all threads
   int most_workers = kMostWorkers;  // that can be kept busy, for the plan's stores
+  bool may_fold = false;  // a segment walked ahead is more than an hour, whose sums may fold
 };
 
 /// The period `days` of the archive at Pfad cut into segments by where each day's first hour
@@ -56,8 +59,9 @@ struct AheadFit {
 };
 
 /// Of `workers` threads (more than one), as many as kAheadMemory allows beside what the plan's
-/// threads share, each with its readers and a segment's sums, and at most plan.most_workers; what is
-/// left holds the segments walked and not yet replayed.
+/// threads share (and kFoldApart when its sums may fold), each with its readers and a segment's
+/// sums, and at most plan.most_workers; what is left holds the segments walked and not yet
+/// replayed, and their folds.
 AheadFit FitAhead(const WalkPlan& plan, int workers);
 
 }  // namespace rwpm
