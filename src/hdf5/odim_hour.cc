@@ -41,17 +41,15 @@ class Handle {
   herr_t (*close_)(hid_t);
 };
 
-// The most that an hour's file may hold: the real ones are 160 KB, 2.6 MB if stored raw.
-constexpr size_t kMaxImage = 64u << 20;
-// The most cells a grid may have: the real one has 1.32 million.
-constexpr double kMaxCells = 1u << 23;
+constexpr double kMaxCells = OdimHour::kMaxCells;
+constexpr size_t kMaxImage = OdimHour::kMaxImage;
 constexpr size_t kMaxText = 4096;
 
-// An hour's file is 160 KB; one of more than this (stored raw, or in small chunks, up to
-// kMaxImage) is read by one thread at a time, so that threads reading such files side by side
-// hold one large image, not one each. Its buffers are let go after it.
-constexpr size_t kLargeImage = 1u << 20;
-std::mutex& LargeImageLock() {
+// An hour's file is 160 KB, read in one piece; one of more (stored raw, or in small chunks, up
+// to kMaxImage), and one whose cells are held whole (any layout but the one deflated chunk), is
+// read by one thread at a time, so that threads reading such hours side by side hold one, not
+// one each (OdimHour::kLargeHourMemory). Its buffers are let go after it.
+std::mutex& LargeHourLock() {
   static std::mutex lock;
   return lock;
 }
@@ -60,6 +58,28 @@ std::mutex& LargeImageLock() {
 void Require(bool ok, int32_t code) {
   if (!ok) IoCheck(code);
 }
+
+// Fails the hour with `code` and, on standard error, `grund`: what the code alone does not tell.
+[[noreturn]] void Refuse(int32_t code, const char* grund) {
+  EInOutError failure(code);
+  failure.Grund = grund;
+  throw failure;
+}
+
+// An hour is read from its own bytes only. The library follows links into other files, reads
+// cells stored in files that a data set names, and loads filters from plugin folders; the hour
+// is refused before any of them is reached.
+constexpr char kOtherFile[] = "eine HDF5-Datei, die auf eine andere Datei verweist";
+constexpr char kOtherCells[] =
+    "eine HDF5-Datei, deren Zellen in einer anderen Datei liegen (externe oder virtuelle "
+    "Speicherung)";
+constexpr char kUnknownFilter[] =
+    "eine HDF5-Datei, deren Zellen ein Filter speichert, den die HDF5-Bibliothek nicht eingebaut "
+    "hat";
+constexpr char kUnwritten[] = "eine HDF5-Datei, deren Zellen nicht alle geschrieben sind";
+constexpr char kTooLarge[] =
+    "eine HDF5-Datei, größer als eine RW-Stunde mit ihren Zellen unkomprimiert (2,9 MB)";
+static_assert(kMaxImage == 2902144, "the reason tells the largest file");
 
 // True when the library's error stack tells of a file shorter than its superblock says.
 bool Truncated() {
@@ -92,14 +112,17 @@ std::optional<Handle> OneValue(const Handle& object, const char* name) {
   return attribute;
 }
 
-// A text attribute, fixed or variable length, up to its first NUL.
+// A text attribute, fixed or variable length, ASCII or UTF-8, up to its first NUL. The texts
+// that are compared are ASCII in either set; the library converts between no two sets, so the
+// memory's is the stored one.
 std::optional<std::string> Text(const Handle& object, const char* name) {
   const auto attribute = OneValue(object, name);
   if (!attribute) return std::nullopt;
   Handle type(H5Aget_type(attribute->get()), H5Tclose);
   if (!type.ok() || H5Tget_class(type.get()) != H5T_STRING) return std::nullopt;
   Handle memory(H5Tcopy(H5T_C_S1), H5Tclose);
-  if (!memory.ok()) return std::nullopt;
+  const H5T_cset_t set = H5Tget_cset(type.get());
+  if (!memory.ok() || set < 0 || H5Tset_cset(memory.get(), set) < 0) return std::nullopt;
   if (H5Tis_variable_str(type.get()) > 0) {
     char* text = nullptr;
     if (H5Tset_size(memory.get(), H5T_VARIABLE) < 0 ||
@@ -170,10 +193,52 @@ OdimGrid Grid(hid_t file) {
   return grid;
 }
 
+// The paths that an hour's checks and cells are read from.
+constexpr const char* kPathsRead[] = {"/dataset1/what", "/dataset1/data1/what",
+                                      "/dataset1/data1/data", "/where"};
+
+// Every link on the way to what is read is a hard one, checked from the root down, so that the
+// library never follows one: an external link opens the file it names, a user-defined one runs
+// what its class says, and a soft one may lead through either. A link that is not there is left
+// to the open that then fails.
+void CheckOwnPaths(hid_t file) {
+  for (const char* path : kPathsRead) {
+    const std::string whole = path;
+    for (size_t end = whole.find('/', 1);; end = whole.find('/', end + 1)) {
+      const std::string link = whole.substr(0, end);
+      if (H5Lexists(file, link.c_str(), H5P_DEFAULT) <= 0) break;
+      H5L_info_t info;
+      Require(H5Lget_info(file, link.c_str(), &info, H5P_DEFAULT) >= 0, io_code::kHdf5Damaged);
+      if (info.type != H5L_TYPE_HARD) Refuse(io_code::kHdf5Damaged, kOtherFile);
+      if (end == std::string::npos) break;
+    }
+  }
+}
+
+// The cells are stored in the hour itself, and only behind the library's own filters: none
+// named in the data set is loaded from elsewhere.
+void CheckOwnCells(hid_t data) {
+  Handle create(H5Dget_create_plist(data), H5Pclose);
+  Require(create.ok(), io_code::kHdf5Damaged);
+  if (H5Pget_layout(create.get()) == H5D_VIRTUAL || H5Pget_external_count(create.get()) != 0) {
+    Refuse(io_code::kHdf5Damaged, kOtherCells);
+  }
+  const int filters = H5Pget_nfilters(create.get());
+  Require(filters >= 0, io_code::kHdf5Damaged);
+  for (int i = 0; i < filters; ++i) {
+    unsigned flags = 0, filter_config = 0;
+    size_t n = 0;
+    const H5Z_filter_t filter = H5Pget_filter2(create.get(), static_cast<unsigned>(i), &flags,
+                                               &n, nullptr, 0, nullptr, &filter_config);
+    if (filter < 0 || H5Zfilter_avail(filter) <= 0) Refuse(io_code::kHdf5Damaged, kUnknownFilter);
+  }
+}
+
 // The data set of ysize x xsize unsigned 16-bit cells.
 Handle Data(hid_t file, const OdimGrid& grid) {
   Handle data(H5Dopen2(file, "/dataset1/data1/data", H5P_DEFAULT), H5Dclose);
   Require(data.ok(), io_code::kHdf5NotRw);
+  CheckOwnCells(data.get());
   Handle type(H5Dget_type(data.get()), H5Tclose);
   Require(type.ok() && H5Tget_class(type.get()) == H5T_INTEGER && H5Tget_size(type.get()) == 2 &&
               H5Tget_sign(type.get()) == H5T_SGN_NONE,
@@ -241,11 +306,15 @@ void MakeAccessList(ImageAccess& access) {
 Handle OpenImage(const unsigned char* bytes, size_t size, const std::string& name,
                  ImageAccess& access) {
   Require(size >= 8 && std::memcmp(bytes, "\x89HDF\r\n\x1a\n", 8) == 0, io_code::kHdf5Damaged);
-  Require(size <= kMaxImage, io_code::kHdf5NotRw);
+  if (size > kMaxImage) Refuse(io_code::kHdf5NotRw, kTooLarge);
   // The library's own printing of its errors would go to standard error.
   H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
   static const bool kept = KeepFileStructures();
   (void)kept;
+  // The library would load a filter that it lacks from HDF5_PLUGIN_PATH or its default folder,
+  // running that plugin's code in the program; the deflate filter is built in.
+  static const bool no_plugins = H5PLset_loading_state(0) >= 0;
+  Require(no_plugins, io_code::kHdf5Damaged);
   // Made once for the reader: making it took a third of the image's opening, under the lock.
   MakeAccessList(access);
   // The image in memory, whatever gave it: a file, an inflated file, an archive member.
@@ -325,10 +394,11 @@ Layout LayoutOf(hid_t data) {
 // Each chunk as stored, place by place, into `bytes` and then `take(row, column, mask)`, every
 // one found by its place as a read finds it: one look-up in the index each (the library's
 // listing of chunks by number walks the index up to the chunk on every call, which made small
-// chunks cost the square of their number). A damaged index can leave a place without a chunk,
-// whose cells a read would give as the fill value, or hold more chunks than there are places;
-// a chunk stored without its filter must hold the whole chunk (a damaged mask would have the
-// library take compressed bytes for the cells).
+// chunks cost the square of their number). Places without a chunk, whose cells a read would give
+// as the fill value, were never written (or their index damaged): the hour has no values there.
+// An index with more chunks than there are places is damaged; a chunk stored without its filter
+// must hold the whole chunk (a damaged mask would have the library take compressed bytes for the
+// cells).
 template <typename Take>
 void EachChunk(hid_t data, const OdimGrid& grid, const Layout& layout,
                std::vector<unsigned char>& bytes, Take take) {
@@ -337,8 +407,9 @@ void EachChunk(hid_t data, const OdimGrid& grid, const Layout& layout,
   const hsize_t expected = (rows + chunk[0] - 1) / chunk[0] * ((columns + chunk[1] - 1) / chunk[1]);
   Handle space(H5Dget_space(data), H5Sclose);
   hsize_t chunks = 0;
-  Require(space.ok() && H5Dget_num_chunks(data, space.get(), &chunks) >= 0 && chunks == expected,
+  Require(space.ok() && H5Dget_num_chunks(data, space.get(), &chunks) >= 0 && chunks <= expected,
           io_code::kHdf5Damaged);
+  if (chunks < expected) Refuse(io_code::kHdf5NotRw, kUnwritten);
   const hsize_t whole = 2 * chunk[0] * chunk[1];
   for (hsize_t row = 0; row < rows; row += chunk[0]) {
     for (hsize_t column = 0; column < columns; column += chunk[1]) {
@@ -423,12 +494,18 @@ void LibraryRead(hid_t data, const OdimGrid& grid, const Layout& layout, uint16_
   }
 }
 
-// Every stored word into `words` (ysize x xsize of them and one more, kept from hour to hour:
-// fresh pages cost 2 ms); the usual layout, one deflated chunk of the whole grid, only into
-// `chunk`, to be inflated once the library's lock is let go.
-Stored ReadCells(hid_t data, const OdimGrid& grid, std::vector<unsigned char>& chunk,
-                 std::vector<uint16_t>& words) {
-  const Layout layout = LayoutOf(data);
+// The usual layout: one deflated chunk of the whole grid, which is inflated without the words
+// of the whole hour held.
+bool Usual(const Layout& layout, const OdimGrid& grid) {
+  return layout.kind == H5D_CHUNKED && layout.deflated &&
+         static_cast<double>(layout.chunk[0]) == grid.ysize &&
+         static_cast<double>(layout.chunk[1]) == grid.xsize;
+}
+
+// Every stored word into `words` (ysize x xsize of them and one more); the usual layout only
+// into `chunk`, to be inflated once the library's lock is let go.
+Stored ReadCells(hid_t data, const OdimGrid& grid, const Layout& layout,
+                 std::vector<unsigned char>& chunk, std::vector<uint16_t>& words) {
   const auto cells = static_cast<size_t>(grid.xsize * grid.ysize);
   const size_t bytes = cells * 2;
   const auto all = [&] {
@@ -436,13 +513,15 @@ Stored ReadCells(hid_t data, const OdimGrid& grid, std::vector<unsigned char>& c
     return words.data();
   };
   if (layout.kind != H5D_CHUNKED) {
-    // A damaged address can make the cells look never written, which the library would quietly
-    // read as its fill value.
+    // Cells never written (or whose address is damaged) the library would quietly read as its
+    // fill value.
+    H5D_space_status_t status = H5D_SPACE_STATUS_ERROR;
+    Require(H5Dget_space_status(data, &status) >= 0, io_code::kHdf5Damaged);
+    if (status == H5D_SPACE_STATUS_NOT_ALLOCATED) Refuse(io_code::kHdf5NotRw, kUnwritten);
     Require(H5Dget_storage_size(data) == bytes, io_code::kHdf5Damaged);
   } else if (!layout.deflated) {
     EachChunk(data, grid, layout, chunk, [](hsize_t, hsize_t, uint32_t) {});
-  } else if (static_cast<double>(layout.chunk[0]) == grid.ysize &&
-             static_cast<double>(layout.chunk[1]) == grid.xsize) {
+  } else if (Usual(layout, grid)) {
     uint32_t skipped = 0;
     EachChunk(data, grid, layout, chunk, [&](hsize_t, hsize_t, uint32_t mask) { skipped = mask; });
     if (skipped == 0) return Stored::kDeflated;
@@ -597,21 +676,32 @@ ImageAccess::~ImageAccess() {
 
 OdimHour::OdimHour(SharedGridMaps* maps)
     : own_maps_(maps == nullptr ? std::make_unique<SharedGridMaps>() : nullptr),
-      maps_(maps == nullptr ? own_maps_.get() : maps) {}
+      maps_(maps == nullptr ? own_maps_.get() : maps),
+      large_(LargeHourLock(), std::defer_lock) {}
 
 bool OdimHour::Open(const unsigned char* bytes, size_t size, std::string_view end) {
   Stored stored = Stored::kRead;
-  {
-    // Declared first, so that the library's identifiers are closed while it is held.
-    const std::lock_guard<SpinThenSleepMutex> library(LibraryLock());
-    const Handle file =
-        OpenImage(bytes, size, "hour-" + std::to_string(reinterpret_cast<uintptr_t>(this)),
-                  access_);
-    scaling_ = Product(file.get());
-    CheckEnd(file.get(), end);
-    grid_ = Grid(file.get());
-    const Handle data = Data(file.get(), grid_);
-    stored = ReadCells(data.get(), grid_, chunk_, words_);
+  for (;;) {
+    {
+      // Declared first, so that the library's identifiers are closed while it is held.
+      const std::lock_guard<SpinThenSleepMutex> library(LibraryLock());
+      const Handle file =
+          OpenImage(bytes, size, "hour-" + std::to_string(reinterpret_cast<uintptr_t>(this)),
+                    access_);
+      CheckOwnPaths(file.get());
+      scaling_ = Product(file.get());
+      CheckEnd(file.get(), end);
+      grid_ = Grid(file.get());
+      const Handle data = Data(file.get(), grid_);
+      const Layout layout = LayoutOf(data.get());
+      if (large_.owns_lock() || Usual(layout, grid_)) {
+        stored = ReadCells(data.get(), grid_, layout, chunk_, words_);
+        break;
+      }
+    }
+    // Its cells are held whole: read as a large hour, the file opened again once its turn came
+    // (taken without the library's lock, which the large hour being read needs).
+    large_.lock();
   }
   // The map takes none of the library, and another thread may be making it for all.
   map_ = maps_->For(grid_);
@@ -631,13 +721,31 @@ void OdimHour::Finish(bool deflated) {
   ready_ = true;
 }
 
+void OdimHour::EndLarge(bool keep_words) {
+  if (!large_.owns_lock()) return;
+  std::vector<unsigned char>().swap(image_);
+  std::vector<unsigned char>().swap(chunk_);
+  if (!keep_words) std::vector<uint16_t>().swap(words_);
+  large_.unlock();
+}
+
+// Ends a large hour when the reading that began it ends, however it ends.
+struct OdimHour::LargeEnds {
+  OdimHour& hour;
+  bool keep_words;
+  ~LargeEnds() { hour.EndLarge(keep_words); }
+};
+
 void OdimHour::Read(const unsigned char* bytes, size_t size, std::string_view end) {
+  // The words stay for Words(): Read is for those who look at them; the run adds with AddFrom.
+  const LargeEnds ends{*this, true};
   ready_ = false;
   Finish(Open(bytes, size, end));
 }
 
 void OdimHour::ReadAndAdd(const unsigned char* bytes, size_t size, std::string_view end,
                           SumGrid& Summe) {
+  const LargeEnds ends{*this, false};
   ready_ = false;
   const bool deflated = Open(bytes, size, end);
   if (!deflated || map_->Spans().empty()) {
@@ -654,29 +762,26 @@ void OdimHour::ReadAndAdd(const unsigned char* bytes, size_t size, std::string_v
 
 template <typename Use>
 void OdimHour::WithImage(ByteSource& in, Use use) {
-  // Declared first: the buffers of a large image are let go while it is held.
-  std::unique_lock<std::mutex> large(LargeImageLock(), std::defer_lock);
-  struct LetGo {
-    const std::unique_lock<std::mutex>& large;
-    std::vector<unsigned char>& image;
-    std::vector<unsigned char>& chunk;
-    ~LetGo() {
-      if (!large.owns_lock()) return;
-      std::vector<unsigned char>().swap(image);
-      std::vector<unsigned char>().swap(chunk);
+  const LargeEnds ends{*this, true};
+  // The real files come in the first piece, kept from hour to hour. A larger one is a large
+  // hour, read into room for the largest at once (whose pages are taken only as they are
+  // read: a vector grown as it goes would hold the old and the new copy), and at most one byte
+  // past it.
+  image_.resize(kPiece);
+  size_t have = 0, got = 0;
+  IoCheck(in.Read(image_.data(), kPiece, got));
+  have = got;
+  if (got == kPiece) {
+    large_.lock();
+    image_.reserve(kMaxImage + 1);
+    for (;;) {
+      const size_t piece = std::min(kPiece, kMaxImage + 1 - have);
+      image_.resize(have + piece);
+      IoCheck(in.Read(image_.data() + have, piece, got));
+      have += got;
+      if (have > kMaxImage) Refuse(io_code::kHdf5NotRw, kTooLarge);
+      if (got < piece) break;
     }
-  } let_go{large, image_, chunk_};
-  // The real files are 160 KB: one piece holds them; a larger one is read piece by piece.
-  constexpr size_t kPiece = 256 * 1024;
-  size_t have = 0;
-  for (;;) {
-    if (have >= kLargeImage && !large.owns_lock()) large.lock();
-    image_.resize(have + kPiece);
-    size_t got = 0;
-    IoCheck(in.Read(image_.data() + have, kPiece, got));
-    have += got;
-    if (got < kPiece) break;
-    Require(have <= kMaxImage, io_code::kHdf5NotRw);
   }
   use(have);
 }
