@@ -244,7 +244,8 @@ TEST(Hdf5Period, HourReadFromItsOwnBytesOnly) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     test::Shell("rm -rf " + Quoted(root) + " " + Quoted(mark) + " && mkdir -p " + Quoted(month));
-    test::WriteFile(month + Name(1, 1, 50), test::RealRwFile("raa01-rw_10000-1408030950-dwd---bin"));
+    test::WriteFile(month + Name(1, 1, 50),
+                    test::RealRwFile("raa01-rw_10000-1408030950-dwd---bin"));
     test::RunModel(python, "make_hour.py", {kSample, hour, End(1, 2, 50), c.edit});
     std::string shown = hour;
     if (c.archived) {

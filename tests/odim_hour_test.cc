@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <set>
+#include <utility>
 
 #include <unistd.h>
 
@@ -210,6 +211,50 @@ TEST_F(OdimHourTest, ReadFromItsOwnBytesOnly) {
   }
   EXPECT_EQ(chdir(was), 0);
   free(was);
+}
+
+// The bytes of `head` and then `tail` zero bytes, counting how many were taken.
+class CountedSource : public ByteSource {
+ public:
+  CountedSource(std::string head, size_t tail)
+      : head_(std::move(head)), size_(head_.size() + tail) {}
+  int32_t Read(unsigned char* buffer, size_t capacity, size_t& got) override {
+    got = std::min(capacity, size_ - taken_);
+    for (size_t i = 0; i < got; ++i, ++taken_) {
+      buffer[i] = taken_ < head_.size() ? static_cast<unsigned char>(head_[taken_]) : 0;
+    }
+    return 0;
+  }
+  size_t taken() const { return taken_; }
+
+ private:
+  std::string head_;
+  size_t size_, taken_ = 0;
+};
+
+// A file is read whole up to the largest an hour may be, the sample followed by bytes past its
+// end; one larger is refused, with its reason, before it is read further (an endless one too).
+TEST_F(OdimHourTest, LargerThanAnHourRefusedBeforeReadWhole) {
+  const std::string sample = Sample();
+  for (const size_t size :
+       {OdimHour::kSmallImage, OdimHour::kSmallImage + 1, OdimHour::kMaxImage}) {
+    CountedSource in(sample, size - sample.size());
+    auto Summe = std::make_unique<SumGrid>();
+    EXPECT_NO_THROW(hour.AddFrom(in, kSampleEnd, *Summe)) << size;
+    EXPECT_EQ(in.taken(), size);
+  }
+  for (const size_t tail : {OdimHour::kMaxImage + 1 - sample.size(), size_t{1} << 40}) {
+    CountedSource in(sample, tail);
+    auto Summe = std::make_unique<SumGrid>();
+    try {
+      hour.AddFrom(in, kSampleEnd, *Summe);
+      ADD_FAILURE() << "read";
+    } catch (const EInOutError& e) {
+      EXPECT_EQ(e.ErrorCode, io_code::kHdf5NotRw);
+      EXPECT_NE(e.Grund, "");
+    }
+    EXPECT_EQ(in.taken(), OdimHour::kMaxImage + 1);
+  }
 }
 
 // What the caller gives: the hour's end the name says, and bytes that are not HDF5.

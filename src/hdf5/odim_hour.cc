@@ -16,6 +16,7 @@
 #include "core/cell_words.h"
 #include "core/failure.h"
 #include "hdf5/library_lock.h"
+#include "platform/startup.h"
 
 namespace rwpm {
 
@@ -45,10 +46,10 @@ constexpr double kMaxCells = OdimHour::kMaxCells;
 constexpr size_t kMaxImage = OdimHour::kMaxImage;
 constexpr size_t kMaxText = 4096;
 
-// An hour's file is 160 KB, read in one piece; one of more (stored raw, or in small chunks, up
-// to kMaxImage), and one whose cells are held whole (any layout but the one deflated chunk), is
-// read by one thread at a time, so that threads reading such hours side by side hold one, not
-// one each (OdimHour::kLargeHourMemory). Its buffers are let go after it.
+// An hour's file is 160 KB; one of more than OdimHour::kSmallImage (stored raw, or in small
+// chunks, up to kMaxImage), and one whose cells are held whole (any layout but the one deflated
+// chunk), is read by one thread at a time, so that threads reading such hours side by side hold
+// one, not one each (OdimHour::kLargeHourMemory). Its buffers are let go after it.
 std::mutex& LargeHourLock() {
   static std::mutex lock;
   return lock;
@@ -193,43 +194,37 @@ OdimGrid Grid(hid_t file) {
   return grid;
 }
 
-// The paths that an hour's checks and cells are read from.
-constexpr const char* kPathsRead[] = {"/dataset1/what", "/dataset1/data1/what",
-                                      "/dataset1/data1/data", "/where"};
+// The links on the way to what an hour's checks and cells are read from, each after the group
+// that holds it.
+constexpr const char* kLinksFollowed[] = {"/dataset1",       "/dataset1/what",
+                                          "/dataset1/data1", "/dataset1/data1/what",
+                                          "/dataset1/data1/data", "/where"};
 
 // Every link on the way to what is read is a hard one, checked from the root down, so that the
 // library never follows one: an external link opens the file it names, a user-defined one runs
-// what its class says, and a soft one may lead through either. A link that is not there is left
-// to the open that then fails.
+// what its class says, and a soft one may lead through either. A link that is not there (or
+// whose group is not) is left to the open that then fails.
 void CheckOwnPaths(hid_t file) {
-  for (const char* path : kPathsRead) {
-    const std::string whole = path;
-    for (size_t end = whole.find('/', 1);; end = whole.find('/', end + 1)) {
-      const std::string link = whole.substr(0, end);
-      if (H5Lexists(file, link.c_str(), H5P_DEFAULT) <= 0) break;
-      H5L_info_t info;
-      Require(H5Lget_info(file, link.c_str(), &info, H5P_DEFAULT) >= 0, io_code::kHdf5Damaged);
-      if (info.type != H5L_TYPE_HARD) Refuse(io_code::kHdf5Damaged, kOtherFile);
-      if (end == std::string::npos) break;
-    }
+  for (const char* link : kLinksFollowed) {
+    H5L_info_t info;
+    if (H5Lget_info(file, link, &info, H5P_DEFAULT) < 0) continue;
+    if (info.type != H5L_TYPE_HARD) Refuse(io_code::kHdf5Damaged, kOtherFile);
   }
 }
 
-// The cells are stored in the hour itself, and only behind the library's own filters: none
-// named in the data set is loaded from elsewhere.
-void CheckOwnCells(hid_t data) {
-  Handle create(H5Dget_create_plist(data), H5Pclose);
-  Require(create.ok(), io_code::kHdf5Damaged);
-  if (H5Pget_layout(create.get()) == H5D_VIRTUAL || H5Pget_external_count(create.get()) != 0) {
+// The cells, as the data set's creation list `create` says, are stored in the hour itself, and
+// only behind the library's own filters: none is loaded from elsewhere.
+void CheckOwnCells(hid_t create) {
+  if (H5Pget_layout(create) == H5D_VIRTUAL || H5Pget_external_count(create) != 0) {
     Refuse(io_code::kHdf5Damaged, kOtherCells);
   }
-  const int filters = H5Pget_nfilters(create.get());
+  const int filters = H5Pget_nfilters(create);
   Require(filters >= 0, io_code::kHdf5Damaged);
   for (int i = 0; i < filters; ++i) {
     unsigned flags = 0, filter_config = 0;
     size_t n = 0;
-    const H5Z_filter_t filter = H5Pget_filter2(create.get(), static_cast<unsigned>(i), &flags,
-                                               &n, nullptr, 0, nullptr, &filter_config);
+    const H5Z_filter_t filter = H5Pget_filter2(create, static_cast<unsigned>(i), &flags, &n,
+                                               nullptr, 0, nullptr, &filter_config);
     if (filter < 0 || H5Zfilter_avail(filter) <= 0) Refuse(io_code::kHdf5Damaged, kUnknownFilter);
   }
 }
@@ -238,7 +233,6 @@ void CheckOwnCells(hid_t data) {
 Handle Data(hid_t file, const OdimGrid& grid) {
   Handle data(H5Dopen2(file, "/dataset1/data1/data", H5P_DEFAULT), H5Dclose);
   Require(data.ok(), io_code::kHdf5NotRw);
-  CheckOwnCells(data.get());
   Handle type(H5Dget_type(data.get()), H5Tclose);
   Require(type.ok() && H5Tget_class(type.get()) == H5T_INTEGER && H5Tget_size(type.get()) == 2 &&
               H5Tget_sign(type.get()) == H5T_SGN_NONE,
@@ -272,13 +266,16 @@ herr_t NoAccessRelease(void*) { return 0; }
 // of structures, which keeps only 64 KB a list by default: each hour allocated, zeroed and freed
 // it again, and the heap shrank and grew with it, all under the library's lock (about half of the
 // 0.6 ms an hour that it was held, which bounded a year on many threads). With 1 MB a list one is
-// kept for the next file; the other lists keep their bounds.
+// kept for the next file; the other lists keep their bounds. What a large hour left in them is
+// given back after it (EndLarge).
 bool KeepFileStructures() {
   return H5set_free_list_limits(4 << 20, 1 << 20, 4 << 20, 256 << 10, 16 << 20, 1 << 20) >= 0;
 }
 
 // The access list of a reader's images, made at its first: the image in memory, the metadata
-// cache held at 1 MB (it grew to 25 MB on small chunks), the image's callbacks.
+// cache held at 128 KB as the library counts it, the stored size of its entries (it grew to
+// 25 MB on small chunks; held at 1 MB, a chunk index's nodes took 5 MB in memory for chunks of
+// 10 x 10 cells, now 0.5 MB, no slower), the image's callbacks.
 void MakeAccessList(ImageAccess& access) {
   if (access.list >= 0) return;
   Handle list(H5Pcreate(H5P_FILE_ACCESS), H5Pclose);
@@ -286,8 +283,8 @@ void MakeAccessList(ImageAccess& access) {
   cache.version = H5AC__CURR_CACHE_CONFIG_VERSION;
   Require(list.ok() && H5Pget_mdc_config(list.get(), &cache) >= 0, io_code::kOutOfMemory);
   cache.set_initial_size = 1;
-  cache.initial_size = cache.min_size = 1 << 20;
-  cache.max_size = 1 << 20;
+  cache.initial_size = cache.min_size = 128 << 10;
+  cache.max_size = 128 << 10;
   cache.incr_mode = H5C_incr__off;
   cache.flash_incr_mode = H5C_flash_incr__off;
   cache.decr_mode = H5C_decr__off;
@@ -373,6 +370,7 @@ Layout LayoutOf(hid_t data) {
   Handle create(H5Dget_create_plist(data), H5Pclose);
   Handle type(H5Dget_type(data), H5Tclose);
   Require(create.ok() && type.ok(), io_code::kHdf5Damaged);
+  CheckOwnCells(create.get());
   Layout layout;
   layout.kind = H5Pget_layout(create.get());
   if (layout.kind != H5D_CHUNKED) return layout;
@@ -428,6 +426,10 @@ void EachChunk(hid_t data, const OdimGrid& grid, const Layout& layout,
   }
 }
 
+// The rows of the chunk that a band holds at once: 32 KB, which stay in the processor's nearest
+// cache while they are checked and added.
+constexpr size_t kBandBytes = 32 * 1024;
+
 // `state` begun on the zlib stream `chunk`, whose Adler-32 it checks at the stream's end.
 void StartZlib(inflate_state& state, const std::vector<unsigned char>& chunk) {
   isal_inflate_init(&state);
@@ -447,26 +449,39 @@ void Inflate(const std::vector<unsigned char>& chunk, uint16_t* cells, size_t by
           io_code::kHdf5Damaged);
 }
 
-// The deflated chunks inflated one by one into `cells`: a chunk's cells beyond the grid's edge
-// are stored too, and dropped.
+// The deflated chunks inflated one by one into `cells`, each a band of its rows at a time: a
+// chunk may be nearly the whole grid, whose copy would double the words held. A chunk's cells
+// beyond the grid's edge are stored too, and dropped.
 void ReadDeflatedChunks(hid_t data, const OdimGrid& grid, const Layout& layout,
                         std::vector<unsigned char>& chunk, uint16_t* cells) {
   const auto rows = static_cast<size_t>(grid.ysize), columns = static_cast<size_t>(grid.xsize);
   const auto chunk_rows = static_cast<size_t>(layout.chunk[0]);
   const auto chunk_columns = static_cast<size_t>(layout.chunk[1]);
-  std::vector<uint16_t> inflated(chunk_rows * chunk_columns);
+  const size_t band_rows =
+      std::min(chunk_rows, std::max<size_t>(1, kBandBytes / 2 / chunk_columns));
+  std::vector<uint16_t> band(band_rows * chunk_columns);
   EachChunk(data, grid, layout, chunk, [&](hsize_t row, hsize_t column, uint32_t mask) {
-    if (mask == 0) {
-      Inflate(chunk, inflated.data(), inflated.size() * 2);
-    } else {
-      std::memcpy(inflated.data(), chunk.data(), inflated.size() * 2);
-    }
     const auto top = static_cast<size_t>(row), left = static_cast<size_t>(column);
     const size_t width = std::min(chunk_columns, columns - left);
-    for (size_t r = 0; r < chunk_rows && top + r < rows; ++r) {
-      std::memcpy(cells + (top + r) * columns + left, inflated.data() + r * chunk_columns,
-                  width * 2);
+    inflate_state state;
+    if (mask == 0) StartZlib(state, chunk);
+    for (size_t r = 0; r < chunk_rows; r += band_rows) {
+      const size_t n = std::min(band_rows, chunk_rows - r);
+      // A chunk stored without its filter holds the whole chunk (EachChunk made sure).
+      const unsigned char* from = chunk.data() + r * chunk_columns * 2;
+      if (mask == 0) {
+        state.next_out = reinterpret_cast<uint8_t*>(band.data());
+        state.avail_out = static_cast<uint32_t>(n * chunk_columns * 2);
+        Require(isal_inflate(&state) == ISAL_DECOMP_OK && state.avail_out == 0,
+                io_code::kHdf5Damaged);
+        from = reinterpret_cast<const unsigned char*>(band.data());
+      }
+      for (size_t i = 0; i < n && top + r + i < rows; ++i) {
+        std::memcpy(cells + (top + r + i) * columns + left, from + i * chunk_columns * 2,
+                    width * 2);
+      }
     }
+    Require(mask != 0 || state.block_state == ISAL_BLOCK_FINISH, io_code::kHdf5Damaged);
   });
 }
 
@@ -614,9 +629,6 @@ BandLoops PickBandLoops() {
   return {MostBaseline, AddSpansBaseline};
 }
 
-// The rows of the chunk that a band holds at once: 32 KB, which stay in the processor's nearest
-// cache while they are checked and added.
-constexpr size_t kBandBytes = 32 * 1024;
 
 // The hour's one deflated chunk inflated band by band of rows into `band`, and each band, once
 // its largest value is known to fit, added into one pass of Summe as `spans` map it; the pass is
@@ -726,6 +738,13 @@ void OdimHour::EndLarge(bool keep_words) {
   std::vector<unsigned char>().swap(image_);
   std::vector<unsigned char>().swap(chunk_);
   if (!keep_words) std::vector<uint16_t>().swap(words_);
+  {
+    const std::lock_guard<SpinThenSleepMutex> library(LibraryLock());
+    H5garbage_collect();
+  }
+  // The library's thousands of small blocks for a file in small chunks stayed in this thread's
+  // heap (7 MB for chunks of 10 x 10 cells), in each thread that read such an hour.
+  GiveBackFreedMemory();
   large_.unlock();
 }
 
@@ -763,25 +782,24 @@ void OdimHour::ReadAndAdd(const unsigned char* bytes, size_t size, std::string_v
 template <typename Use>
 void OdimHour::WithImage(ByteSource& in, Use use) {
   const LargeEnds ends{*this, true};
-  // The real files come in the first piece, kept from hour to hour. A larger one is a large
-  // hour, read into room for the largest at once (whose pages are taken only as they are
-  // read: a vector grown as it goes would hold the old and the new copy), and at most one byte
-  // past it.
-  image_.resize(kPiece);
-  size_t have = 0, got = 0;
-  IoCheck(in.Read(image_.data(), kPiece, got));
-  have = got;
-  if (got == kPiece) {
-    large_.lock();
-    image_.reserve(kMaxImage + 1);
-    for (;;) {
-      const size_t piece = std::min(kPiece, kMaxImage + 1 - have);
-      image_.resize(have + piece);
-      IoCheck(in.Read(image_.data() + have, piece, got));
-      have += got;
-      if (have > kMaxImage) Refuse(io_code::kHdf5NotRw, kTooLarge);
-      if (got < piece) break;
+  // Read piece by piece into room for kSmallImage, kept from hour to hour, and once the file is
+  // larger into room for the largest, as a large hour: its pages are taken only as they are read
+  // (a vector grown as it goes held the old and the new copy), and at most one byte past it.
+  image_.reserve(kSmallImage);
+  size_t have = 0;
+  for (;;) {
+    if (have == kSmallImage && !large_.owns_lock()) {
+      large_.lock();
+      image_.reserve(kMaxImage + 1);
     }
+    const size_t room = large_.owns_lock() ? kMaxImage + 1 : kSmallImage;
+    const size_t piece = std::min(kPiece, room - have);
+    image_.resize(have + piece);
+    size_t got = 0;
+    IoCheck(in.Read(image_.data() + have, piece, got));
+    have += got;
+    if (have > kMaxImage) Refuse(io_code::kHdf5NotRw, kTooLarge);
+    if (got < piece) break;
   }
   use(have);
 }

@@ -40,17 +40,22 @@ class OdimHour {
  public:
   /// The most cells an hour's grid may have: the real one's 1100 x 1200.
   static constexpr size_t kMaxCells = 1100 * 1200;
-  /// The pieces an hour's file is read in: the real files, of 160 KB, come in one.
+  /// The pieces an hour's file is read in.
   static constexpr size_t kPiece = 256 * 1024;
+  /// The most of an hour's file that a reader holds beside others: the real files are 160 KB,
+  /// more for hours of much rain, well under this.
+  static constexpr size_t kSmallImage = 1 << 20;
   /// The largest file an hour may be: one of the largest grid stored raw, its metadata within a
   /// piece (the sample's take 20 KB). A larger one is refused before it is read whole.
   static constexpr size_t kMaxImage = 2 * kMaxCells + kPiece;
-  /// What reading the one large hour at a time holds beyond a reader's own memory: a file of
-  /// more than a piece, or cells stored other than in the one deflated chunk of the real hours,
-  /// which are held whole, each read by one thread at a time: at most the file, the hour's
-  /// words, and a chunk as stored and inflated (each at most a file), their buffers let go after
-  /// it.
-  static constexpr size_t kLargeHourMemory = kMaxImage + 3 * 2 * kMaxCells;
+  /// What reading the one large hour at a time holds beyond a reader's room for a file (a large
+  /// hour is one of more than kSmallImage, or whose cells are stored other than in the one
+  /// deflated chunk of the real hours, which are held whole; each is read by one thread at a
+  /// time): the file, a chunk as stored (at most the file), the hour's words, a chunk inflated by
+  /// the library (at most the words), and the library's cache for them (1 MB), its buffers let
+  /// go after it.
+  static constexpr size_t kLargeHourMemory =
+      2 * kMaxImage + 2 * (2 * kMaxCells) + (1 << 20) - kSmallImage;
 
   /// The map between the grids comes from `maps`, shared with other readers; from a store of
   /// this reader's own without it.
@@ -65,9 +70,9 @@ class OdimHour {
   /// (larger than kMaxImage, Conventions not ODIM_H5, prodname not RW, quantity not ACRR, data
   /// not 2-D unsigned 16-bit of ysize x xsize, cells never written, gain and offset not whole
   /// 0.1 mm or nodata and undetect not whole numbers of 0 to 65535, a value above 65535); the
-  /// refusals whose code does not tell why say it in EInOutError::Grund; kHdf5Grid for a grid that GridMap refuses or that
-  /// is missing; kHdf5OtherHour when the file's end date and time are not `end`. After a failure
-  /// there is no hour to add.
+  /// refusals whose code does not tell why say it in EInOutError::Grund; kHdf5Grid for a grid
+  /// that GridMap refuses or that is missing; kHdf5OtherHour when the file's end date and time
+  /// are not `end`. After a failure there is no hour to add.
   void Read(const unsigned char* bytes, size_t size, std::string_view end);
 
   /// Read of everything that `in` gives (at most kMaxImage: more fails with io_code::kHdf5NotRw

@@ -20,4 +20,6 @@ void InitPlatform() {
   mallopt(M_MMAP_THRESHOLD, 1 << 20);
 }
 
+void GiveBackFreedMemory() { malloc_trim(0); }
+
 }  // namespace rwpm

@@ -13,4 +13,6 @@ void InitPlatform() {
   // the system's handling, which ends the process.
 }
 
+void GiveBackFreedMemory() {}
+
 }  // namespace rwpm
