@@ -114,8 +114,8 @@ std::optional<Handle> OneValue(const Handle& object, const char* name) {
 }
 
 // A text attribute, fixed or variable length, ASCII or UTF-8, up to its first NUL. The texts
-// that are compared are ASCII in either set; the library converts between no two sets, so the
-// memory's is the stored one.
+// that are compared are ASCII in either set; the library converts no fixed-length text of one set
+// into the other, so the memory's set is the stored one.
 std::optional<std::string> Text(const Handle& object, const char* name) {
   const auto attribute = OneValue(object, name);
   if (!attribute) return std::nullopt;
