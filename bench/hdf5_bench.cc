@@ -9,7 +9,8 @@
 //   GridMapMake:        the map of the product grid onto the sample's grid, made once per run.
 //   OdimHourLayout:     OdimHourRead of the sample's cells stored otherwise (made by
 //                       tests/hdf5/make_hour.py with /usr/bin/python3 and h5py): contiguous, and in
-//                       deflated chunks of 10 x 10, 5 x 5 and 2 x 2 cells (13,200 to 330,000).
+//                       deflated chunks of 10 x 10 and 7 x 7 cells (13,200 and 27,176; smaller
+//                       ones make files larger than an hour may be).
 #include <benchmark/benchmark.h>
 
 #include <hdf5.h>
@@ -93,7 +94,7 @@ void OdimHourLayout(benchmark::State& state) {
   for (auto _ : state) hour.Read(image.data(), image.size(), kSampleEnd);
   benchmark::DoNotOptimize(hour.Words().data());
 }
-BENCHMARK(OdimHourLayout)->ArgName("side")->Arg(0)->Arg(10)->Arg(5)->Arg(2)
+BENCHMARK(OdimHourLayout)->ArgName("side")->Arg(0)->Arg(10)->Arg(7)
     ->Unit(benchmark::kMillisecond);
 
 // Arg 0: H5Dread through the library's deflate filter; 1: H5Dread_chunk and isal_inflate.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,63 @@ TEST(Hdf5Period, RefusedHourFailsTheRun) {
     EXPECT_EQ(stdout_text.substr(stdout_text.size() - std::min(stdout_text.size(), expected.size())),
               expected);
     EXPECT_EQ(test::ReadFile(result), "older");
+  }
+}
+
+// An hour is read from its own bytes only, on disk or in a daily archive: one that names another
+// file for its cells, or a filter that the library would look for in a plugin folder, fails the
+// run as a file the program can't read, with its reason, and reads, opens or loads nothing else
+// (a FIFO would hang the run; the plugin would leave its mark). A file larger than an hour stored
+// raw is refused before it is read whole.
+TEST(Hdf5Period, HourReadFromItsOwnBytesOnly) {
+  RWPM_NEED_PYTHON_MODELS(python);
+  test::TempDir dir;
+  const std::string root = dir.path() + "rw/", month = root + "2025/12/", out = dir.path() + "out/";
+  const std::string result = out + "Mittel_20251201_20251202.asc";
+  const std::string fifo = dir.path() + "fifo", mark = dir.path() + "plugin-loaded";
+  const std::string cells = dir.path() + "cells";
+  const std::string hour = month + Name(1, 2, 50) + ".hdf5";
+  const std::string day = month + "RW-hdf5-251201.tar.gz";
+  test::Shell("mkfifo " + Quoted(fifo));
+  const struct {
+    const char* what;
+    std::string edit;
+    bool archived;
+    const char* failure;
+    const char* grund;
+  } cases[] = {
+      {"cells in /etc/passwd", "external=/etc/passwd", false, "130", "in einer anderen Datei"},
+      {"cells in a FIFO", "external=" + fifo, false, "130", "in einer anderen Datei"},
+      {"in a daily archive, cells on the disk", "external=" + cells, true, "130",
+       "in einer anderen Datei"},
+      {"a filter from a plugin", "filter=32123", false, "130", "Filter"},
+      {"38 MB", "extra=38", false, "131", "größer als eine RW-Stunde"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::Shell("rm -rf " + Quoted(root) + " " + Quoted(mark) + " && mkdir -p " + Quoted(month));
+    test::WriteFile(month + Name(1, 1, 50),
+                    test::RealRwFile("raa01-rw_10000-1408030950-dwd---bin"));
+    test::RunModel(python, "make_hour.py", {kSample, hour, End(1, 2, 50), c.edit});
+    std::string shown = hour;
+    if (c.archived) {
+      test::Shell("cd " + Quoted(month) + " && tar -czf " + Quoted(day) + " " +
+                  Quoted(Name(1, 2, 50) + ".hdf5") + " && rm " + Quoted(hour));
+      shown = day;
+    }
+    test::WriteFile(result, "older");
+    test::WriteFile(dir.path() + "answers", test::Answers(2025, 12, 1, 2025, 12, 2, root, out));
+    test::Shell("cd " + Quoted(dir.path()) + " && HDF5_PLUGIN_PATH=" + Quoted(RWPM_PLUGIN_DIR) +
+                " RWPM_PLUGIN_MARK=" + Quoted(mark) + " timeout 60 " + Quoted(RWPM_PROGRAM) +
+                " < answers > stdout 2> stderr; echo $? > status");
+    EXPECT_EQ(test::ReadFile(dir.path() + "status"), "1\n");
+    const std::string stderr_text = test::ReadFile(dir.path() + "stderr");
+    EXPECT_EQ(stderr_text.rfind("rw_period_mean: " + shown + ": ", 0), 0u) << stderr_text;
+    EXPECT_NE(stderr_text.find(c.grund), std::string::npos) << stderr_text;
+    EXPECT_TRUE(test::EndsWith(test::ReadFile(dir.path() + "stdout"),
+                               std::string("EInOutError: E/A-Fehler ") + c.failure + "\r\n"));
+    EXPECT_TRUE(test::ReadFile(result) == "older") << "a result was written";
+    EXPECT_FALSE(std::ifstream(mark).good()) << "the plugin was loaded";
   }
 }
 

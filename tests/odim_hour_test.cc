@@ -6,6 +6,9 @@
 #include <cstring>
 #include <memory>
 #include <set>
+#include <utility>
+
+#include <unistd.h>
 
 #include "core/failure.h"
 #include "support/grid_diff.h"
@@ -163,6 +166,95 @@ TEST_F(OdimHourTest, ChecksAndLayouts) {
     BothWays(late, "flipped " + Joined(c));
   }
   EXPECT_GT(n, 30u);
+}
+
+// An hour is read from its own bytes only: one that names another file for its cells or on the
+// way to what is read (each here names one that holds what the sample holds, so that reading it
+// would succeed) fails as a file the program can't read, with its reason, before a cell is read.
+TEST_F(OdimHourTest, ReadFromItsOwnBytesOnly) {
+  RWPM_NEED_PYTHON_MODELS(python);
+  const std::string other = dir.path() + "other.hdf5";
+  test::RunModel(python, "make_hour.py", {kSample, other, kSampleEnd});
+  const struct {
+    const char* what;
+    std::vector<std::string> edits;
+  } cases[] = {
+      {"cells in a file named by its path", {"external=" + dir.path() + "cells"}},
+      {"cells in a file named relative to where the run is", {"external=relative-cells"}},
+      {"the data set a link to another file",
+       {"link=dataset1/data1/data:" + other + ":/dataset1/data1/data"}},
+      {"/where a link to another file", {"link=where:" + other + ":/where"}},
+      {"a group on the way a link to another file", {"link=dataset1:" + other + ":/dataset1"}},
+      {"/where a soft link to a link to another file",
+       {"link=elsewhere:" + other + ":/where", "soft=where:/elsewhere"}},
+  };
+  // The relative name is looked up from the working directory, where its cells are.
+  char* const was = getcwd(nullptr, 0);
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir.path() + "case" + std::to_string(n++) + ".hdf5";
+    std::vector<std::string> args = {kSample, path, kSampleEnd};
+    args.insert(args.end(), c.edits.begin(), c.edits.end());
+    test::RunModel(python, "make_hour.py", args);
+    const std::string bytes = test::ReadFile(path);
+    std::string grund;
+    try {
+      hour.Read(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), kSampleEnd);
+    } catch (const EInOutError& e) {
+      EXPECT_EQ(e.ErrorCode, io_code::kHdf5Damaged);
+      grund = e.Grund;
+    }
+    EXPECT_NE(grund, "");
+    EXPECT_EQ(BothWays(bytes, c.what), io_code::kHdf5Damaged);
+  }
+  EXPECT_EQ(chdir(was), 0);
+  free(was);
+}
+
+// The bytes of `head` and then `tail` zero bytes, counting how many were taken.
+class CountedSource : public ByteSource {
+ public:
+  CountedSource(std::string head, size_t tail)
+      : head_(std::move(head)), size_(head_.size() + tail) {}
+  int32_t Read(unsigned char* buffer, size_t capacity, size_t& got) override {
+    got = std::min(capacity, size_ - taken_);
+    for (size_t i = 0; i < got; ++i, ++taken_) {
+      buffer[i] = taken_ < head_.size() ? static_cast<unsigned char>(head_[taken_]) : 0;
+    }
+    return 0;
+  }
+  size_t taken() const { return taken_; }
+
+ private:
+  std::string head_;
+  size_t size_, taken_ = 0;
+};
+
+// A file is read whole up to the largest an hour may be, the sample followed by bytes past its
+// end; one larger is refused, with its reason, before it is read further (an endless one too).
+TEST_F(OdimHourTest, LargerThanAnHourRefusedBeforeReadWhole) {
+  const std::string sample = Sample();
+  for (const size_t size :
+       {OdimHour::kSmallImage, OdimHour::kSmallImage + 1, OdimHour::kMaxImage}) {
+    CountedSource in(sample, size - sample.size());
+    auto Summe = std::make_unique<SumGrid>();
+    EXPECT_NO_THROW(hour.AddFrom(in, kSampleEnd, *Summe)) << size;
+    EXPECT_EQ(in.taken(), size);
+  }
+  for (const size_t tail : {OdimHour::kMaxImage + 1 - sample.size(), size_t{1} << 40}) {
+    CountedSource in(sample, tail);
+    auto Summe = std::make_unique<SumGrid>();
+    try {
+      hour.AddFrom(in, kSampleEnd, *Summe);
+      ADD_FAILURE() << "read";
+    } catch (const EInOutError& e) {
+      EXPECT_EQ(e.ErrorCode, io_code::kHdf5NotRw);
+      EXPECT_NE(e.Grund, "");
+    }
+    EXPECT_EQ(in.taken(), OdimHour::kMaxImage + 1);
+  }
 }
 
 // What the caller gives: the hour's end the name says, and bytes that are not HDF5.

@@ -16,6 +16,7 @@
 #include "core/cell_words.h"
 #include "core/failure.h"
 #include "hdf5/library_lock.h"
+#include "platform/startup.h"
 
 namespace rwpm {
 
@@ -41,17 +42,15 @@ class Handle {
   herr_t (*close_)(hid_t);
 };
 
-// The most that an hour's file may hold: the real ones are 160 KB, 2.6 MB if stored raw.
-constexpr size_t kMaxImage = 64u << 20;
-// The most cells a grid may have: the real one has 1.32 million.
-constexpr double kMaxCells = 1u << 23;
+constexpr double kMaxCells = OdimHour::kMaxCells;
+constexpr size_t kMaxImage = OdimHour::kMaxImage;
 constexpr size_t kMaxText = 4096;
 
-// An hour's file is 160 KB; one of more than this (stored raw, or in small chunks, up to
-// kMaxImage) is read by one thread at a time, so that threads reading such files side by side
-// hold one large image, not one each. Its buffers are let go after it.
-constexpr size_t kLargeImage = 1u << 20;
-std::mutex& LargeImageLock() {
+// An hour's file is 160 KB; one of more than OdimHour::kSmallImage (stored raw, or in small
+// chunks, up to kMaxImage), and one whose cells are held whole (any layout but the one deflated
+// chunk), is read by one thread at a time, so that threads reading such hours side by side hold
+// one, not one each (OdimHour::kLargeHourMemory). Its buffers are let go after it.
+std::mutex& LargeHourLock() {
   static std::mutex lock;
   return lock;
 }
@@ -60,6 +59,28 @@ std::mutex& LargeImageLock() {
 void Require(bool ok, int32_t code) {
   if (!ok) IoCheck(code);
 }
+
+// Fails the hour with `code` and, on standard error, `grund`: what the code alone does not tell.
+[[noreturn]] void Refuse(int32_t code, const char* grund) {
+  EInOutError failure(code);
+  failure.Grund = grund;
+  throw failure;
+}
+
+// An hour is read from its own bytes only. The library follows links into other files, reads
+// cells stored in files that a data set names, and loads filters from plugin folders; the hour
+// is refused before any of them is reached.
+constexpr char kOtherFile[] = "eine HDF5-Datei, die auf eine andere Datei verweist";
+constexpr char kOtherCells[] =
+    "eine HDF5-Datei, deren Zellen in einer anderen Datei liegen (externe oder virtuelle "
+    "Speicherung)";
+constexpr char kUnknownFilter[] =
+    "eine HDF5-Datei, deren Zellen ein Filter speichert, den die HDF5-Bibliothek nicht eingebaut "
+    "hat";
+constexpr char kUnwritten[] = "eine HDF5-Datei, deren Zellen nicht alle geschrieben sind";
+constexpr char kTooLarge[] =
+    "eine HDF5-Datei, größer als eine RW-Stunde mit ihren Zellen unkomprimiert (2,9 MB)";
+static_assert(kMaxImage == 2902144, "the reason tells the largest file");
 
 // True when the library's error stack tells of a file shorter than its superblock says.
 bool Truncated() {
@@ -92,14 +113,17 @@ std::optional<Handle> OneValue(const Handle& object, const char* name) {
   return attribute;
 }
 
-// A text attribute, fixed or variable length, up to its first NUL.
+// A text attribute, fixed or variable length, ASCII or UTF-8, up to its first NUL. The texts
+// that are compared are ASCII in either set; the library converts no fixed-length text of one set
+// into the other, so the memory's set is the stored one.
 std::optional<std::string> Text(const Handle& object, const char* name) {
   const auto attribute = OneValue(object, name);
   if (!attribute) return std::nullopt;
   Handle type(H5Aget_type(attribute->get()), H5Tclose);
   if (!type.ok() || H5Tget_class(type.get()) != H5T_STRING) return std::nullopt;
   Handle memory(H5Tcopy(H5T_C_S1), H5Tclose);
-  if (!memory.ok()) return std::nullopt;
+  const H5T_cset_t set = H5Tget_cset(type.get());
+  if (!memory.ok() || set < 0 || H5Tset_cset(memory.get(), set) < 0) return std::nullopt;
   if (H5Tis_variable_str(type.get()) > 0) {
     char* text = nullptr;
     if (H5Tset_size(memory.get(), H5T_VARIABLE) < 0 ||
@@ -170,6 +194,41 @@ OdimGrid Grid(hid_t file) {
   return grid;
 }
 
+// The links on the way to what an hour's checks and cells are read from, each after the group
+// that holds it.
+constexpr const char* kLinksFollowed[] = {"/dataset1",       "/dataset1/what",
+                                          "/dataset1/data1", "/dataset1/data1/what",
+                                          "/dataset1/data1/data", "/where"};
+
+// Every link on the way to what is read is a hard one, checked from the root down, so that the
+// library never follows one: an external link opens the file it names, a user-defined one runs
+// what its class says, and a soft one may lead through either. A link that is not there (or
+// whose group is not) is left to the open that then fails.
+void CheckOwnPaths(hid_t file) {
+  for (const char* link : kLinksFollowed) {
+    H5L_info_t info;
+    if (H5Lget_info(file, link, &info, H5P_DEFAULT) < 0) continue;
+    if (info.type != H5L_TYPE_HARD) Refuse(io_code::kHdf5Damaged, kOtherFile);
+  }
+}
+
+// The cells, as the data set's creation list `create` says, are stored in the hour itself, and
+// only behind the library's own filters: none is loaded from elsewhere.
+void CheckOwnCells(hid_t create) {
+  if (H5Pget_layout(create) == H5D_VIRTUAL || H5Pget_external_count(create) != 0) {
+    Refuse(io_code::kHdf5Damaged, kOtherCells);
+  }
+  const int filters = H5Pget_nfilters(create);
+  Require(filters >= 0, io_code::kHdf5Damaged);
+  for (int i = 0; i < filters; ++i) {
+    unsigned flags = 0, filter_config = 0;
+    size_t n = 0;
+    const H5Z_filter_t filter = H5Pget_filter2(create, static_cast<unsigned>(i), &flags, &n,
+                                               nullptr, 0, nullptr, &filter_config);
+    if (filter < 0 || H5Zfilter_avail(filter) <= 0) Refuse(io_code::kHdf5Damaged, kUnknownFilter);
+  }
+}
+
 // The data set of ysize x xsize unsigned 16-bit cells.
 Handle Data(hid_t file, const OdimGrid& grid) {
   Handle data(H5Dopen2(file, "/dataset1/data1/data", H5P_DEFAULT), H5Dclose);
@@ -207,13 +266,16 @@ herr_t NoAccessRelease(void*) { return 0; }
 // of structures, which keeps only 64 KB a list by default: each hour allocated, zeroed and freed
 // it again, and the heap shrank and grew with it, all under the library's lock (about half of the
 // 0.6 ms an hour that it was held, which bounded a year on many threads). With 1 MB a list one is
-// kept for the next file; the other lists keep their bounds.
+// kept for the next file; the other lists keep their bounds. What a large hour left in them is
+// given back after it (EndLarge).
 bool KeepFileStructures() {
   return H5set_free_list_limits(4 << 20, 1 << 20, 4 << 20, 256 << 10, 16 << 20, 1 << 20) >= 0;
 }
 
 // The access list of a reader's images, made at its first: the image in memory, the metadata
-// cache held at 1 MB (it grew to 25 MB on small chunks), the image's callbacks.
+// cache held at 128 KB as the library counts it, the stored size of its entries (it grew to
+// 25 MB on small chunks; held at 1 MB, a chunk index's nodes took 5 MB in memory for chunks of
+// 10 x 10 cells, now 0.5 MB, no slower), the image's callbacks.
 void MakeAccessList(ImageAccess& access) {
   if (access.list >= 0) return;
   Handle list(H5Pcreate(H5P_FILE_ACCESS), H5Pclose);
@@ -221,8 +283,8 @@ void MakeAccessList(ImageAccess& access) {
   cache.version = H5AC__CURR_CACHE_CONFIG_VERSION;
   Require(list.ok() && H5Pget_mdc_config(list.get(), &cache) >= 0, io_code::kOutOfMemory);
   cache.set_initial_size = 1;
-  cache.initial_size = cache.min_size = 1 << 20;
-  cache.max_size = 1 << 20;
+  cache.initial_size = cache.min_size = 128 << 10;
+  cache.max_size = 128 << 10;
   cache.incr_mode = H5C_incr__off;
   cache.flash_incr_mode = H5C_flash_incr__off;
   cache.decr_mode = H5C_decr__off;
@@ -241,11 +303,15 @@ void MakeAccessList(ImageAccess& access) {
 Handle OpenImage(const unsigned char* bytes, size_t size, const std::string& name,
                  ImageAccess& access) {
   Require(size >= 8 && std::memcmp(bytes, "\x89HDF\r\n\x1a\n", 8) == 0, io_code::kHdf5Damaged);
-  Require(size <= kMaxImage, io_code::kHdf5NotRw);
+  if (size > kMaxImage) Refuse(io_code::kHdf5NotRw, kTooLarge);
   // The library's own printing of its errors would go to standard error.
   H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
   static const bool kept = KeepFileStructures();
   (void)kept;
+  // The library would load a filter that it lacks from HDF5_PLUGIN_PATH or its default folder,
+  // running that plugin's code in the program; the deflate filter is built in.
+  static const bool no_plugins = H5PLset_loading_state(0) >= 0;
+  Require(no_plugins, io_code::kHdf5Damaged);
   // Made once for the reader: making it took a third of the image's opening, under the lock.
   MakeAccessList(access);
   // The image in memory, whatever gave it: a file, an inflated file, an archive member.
@@ -304,6 +370,7 @@ Layout LayoutOf(hid_t data) {
   Handle create(H5Dget_create_plist(data), H5Pclose);
   Handle type(H5Dget_type(data), H5Tclose);
   Require(create.ok() && type.ok(), io_code::kHdf5Damaged);
+  CheckOwnCells(create.get());
   Layout layout;
   layout.kind = H5Pget_layout(create.get());
   if (layout.kind != H5D_CHUNKED) return layout;
@@ -325,10 +392,11 @@ Layout LayoutOf(hid_t data) {
 // Each chunk as stored, place by place, into `bytes` and then `take(row, column, mask)`, every
 // one found by its place as a read finds it: one look-up in the index each (the library's
 // listing of chunks by number walks the index up to the chunk on every call, which made small
-// chunks cost the square of their number). A damaged index can leave a place without a chunk,
-// whose cells a read would give as the fill value, or hold more chunks than there are places;
-// a chunk stored without its filter must hold the whole chunk (a damaged mask would have the
-// library take compressed bytes for the cells).
+// chunks cost the square of their number). Places without a chunk, whose cells a read would give
+// as the fill value, were never written (or their index damaged): the hour has no values there.
+// An index with more chunks than there are places is damaged; a chunk stored without its filter
+// must hold the whole chunk (a damaged mask would have the library take compressed bytes for the
+// cells).
 template <typename Take>
 void EachChunk(hid_t data, const OdimGrid& grid, const Layout& layout,
                std::vector<unsigned char>& bytes, Take take) {
@@ -337,8 +405,9 @@ void EachChunk(hid_t data, const OdimGrid& grid, const Layout& layout,
   const hsize_t expected = (rows + chunk[0] - 1) / chunk[0] * ((columns + chunk[1] - 1) / chunk[1]);
   Handle space(H5Dget_space(data), H5Sclose);
   hsize_t chunks = 0;
-  Require(space.ok() && H5Dget_num_chunks(data, space.get(), &chunks) >= 0 && chunks == expected,
+  Require(space.ok() && H5Dget_num_chunks(data, space.get(), &chunks) >= 0 && chunks <= expected,
           io_code::kHdf5Damaged);
+  if (chunks < expected) Refuse(io_code::kHdf5NotRw, kUnwritten);
   const hsize_t whole = 2 * chunk[0] * chunk[1];
   for (hsize_t row = 0; row < rows; row += chunk[0]) {
     for (hsize_t column = 0; column < columns; column += chunk[1]) {
@@ -356,6 +425,10 @@ void EachChunk(hid_t data, const OdimGrid& grid, const Layout& layout,
     }
   }
 }
+
+// The rows of the chunk that a band holds at once: 32 KB, which stay in the processor's nearest
+// cache while they are checked and added.
+constexpr size_t kBandBytes = 32 * 1024;
 
 // `state` begun on the zlib stream `chunk`, whose Adler-32 it checks at the stream's end.
 void StartZlib(inflate_state& state, const std::vector<unsigned char>& chunk) {
@@ -376,26 +449,39 @@ void Inflate(const std::vector<unsigned char>& chunk, uint16_t* cells, size_t by
           io_code::kHdf5Damaged);
 }
 
-// The deflated chunks inflated one by one into `cells`: a chunk's cells beyond the grid's edge
-// are stored too, and dropped.
+// The deflated chunks inflated one by one into `cells`, each a band of its rows at a time: a
+// chunk may be nearly the whole grid, whose copy would double the words held. A chunk's cells
+// beyond the grid's edge are stored too, and dropped.
 void ReadDeflatedChunks(hid_t data, const OdimGrid& grid, const Layout& layout,
                         std::vector<unsigned char>& chunk, uint16_t* cells) {
   const auto rows = static_cast<size_t>(grid.ysize), columns = static_cast<size_t>(grid.xsize);
   const auto chunk_rows = static_cast<size_t>(layout.chunk[0]);
   const auto chunk_columns = static_cast<size_t>(layout.chunk[1]);
-  std::vector<uint16_t> inflated(chunk_rows * chunk_columns);
+  const size_t band_rows =
+      std::min(chunk_rows, std::max<size_t>(1, kBandBytes / 2 / chunk_columns));
+  std::vector<uint16_t> band(band_rows * chunk_columns);
   EachChunk(data, grid, layout, chunk, [&](hsize_t row, hsize_t column, uint32_t mask) {
-    if (mask == 0) {
-      Inflate(chunk, inflated.data(), inflated.size() * 2);
-    } else {
-      std::memcpy(inflated.data(), chunk.data(), inflated.size() * 2);
-    }
     const auto top = static_cast<size_t>(row), left = static_cast<size_t>(column);
     const size_t width = std::min(chunk_columns, columns - left);
-    for (size_t r = 0; r < chunk_rows && top + r < rows; ++r) {
-      std::memcpy(cells + (top + r) * columns + left, inflated.data() + r * chunk_columns,
-                  width * 2);
+    inflate_state state;
+    if (mask == 0) StartZlib(state, chunk);
+    for (size_t r = 0; r < chunk_rows; r += band_rows) {
+      const size_t n = std::min(band_rows, chunk_rows - r);
+      // A chunk stored without its filter holds the whole chunk (EachChunk made sure).
+      const unsigned char* from = chunk.data() + r * chunk_columns * 2;
+      if (mask == 0) {
+        state.next_out = reinterpret_cast<uint8_t*>(band.data());
+        state.avail_out = static_cast<uint32_t>(n * chunk_columns * 2);
+        Require(isal_inflate(&state) == ISAL_DECOMP_OK && state.avail_out == 0,
+                io_code::kHdf5Damaged);
+        from = reinterpret_cast<const unsigned char*>(band.data());
+      }
+      for (size_t i = 0; i < n && top + r + i < rows; ++i) {
+        std::memcpy(cells + (top + r + i) * columns + left, from + i * chunk_columns * 2,
+                    width * 2);
+      }
     }
+    Require(mask != 0 || state.block_state == ISAL_BLOCK_FINISH, io_code::kHdf5Damaged);
   });
 }
 
@@ -423,12 +509,18 @@ void LibraryRead(hid_t data, const OdimGrid& grid, const Layout& layout, uint16_
   }
 }
 
-// Every stored word into `words` (ysize x xsize of them and one more, kept from hour to hour:
-// fresh pages cost 2 ms); the usual layout, one deflated chunk of the whole grid, only into
-// `chunk`, to be inflated once the library's lock is let go.
-Stored ReadCells(hid_t data, const OdimGrid& grid, std::vector<unsigned char>& chunk,
-                 std::vector<uint16_t>& words) {
-  const Layout layout = LayoutOf(data);
+// The usual layout: one deflated chunk of the whole grid, which is inflated without the words
+// of the whole hour held.
+bool Usual(const Layout& layout, const OdimGrid& grid) {
+  return layout.kind == H5D_CHUNKED && layout.deflated &&
+         static_cast<double>(layout.chunk[0]) == grid.ysize &&
+         static_cast<double>(layout.chunk[1]) == grid.xsize;
+}
+
+// Every stored word into `words` (ysize x xsize of them and one more); the usual layout only
+// into `chunk`, to be inflated once the library's lock is let go.
+Stored ReadCells(hid_t data, const OdimGrid& grid, const Layout& layout,
+                 std::vector<unsigned char>& chunk, std::vector<uint16_t>& words) {
   const auto cells = static_cast<size_t>(grid.xsize * grid.ysize);
   const size_t bytes = cells * 2;
   const auto all = [&] {
@@ -436,13 +528,15 @@ Stored ReadCells(hid_t data, const OdimGrid& grid, std::vector<unsigned char>& c
     return words.data();
   };
   if (layout.kind != H5D_CHUNKED) {
-    // A damaged address can make the cells look never written, which the library would quietly
-    // read as its fill value.
+    // Cells never written (or whose address is damaged) the library would quietly read as its
+    // fill value.
+    H5D_space_status_t status = H5D_SPACE_STATUS_ERROR;
+    Require(H5Dget_space_status(data, &status) >= 0, io_code::kHdf5Damaged);
+    if (status == H5D_SPACE_STATUS_NOT_ALLOCATED) Refuse(io_code::kHdf5NotRw, kUnwritten);
     Require(H5Dget_storage_size(data) == bytes, io_code::kHdf5Damaged);
   } else if (!layout.deflated) {
     EachChunk(data, grid, layout, chunk, [](hsize_t, hsize_t, uint32_t) {});
-  } else if (static_cast<double>(layout.chunk[0]) == grid.ysize &&
-             static_cast<double>(layout.chunk[1]) == grid.xsize) {
+  } else if (Usual(layout, grid)) {
     uint32_t skipped = 0;
     EachChunk(data, grid, layout, chunk, [&](hsize_t, hsize_t, uint32_t mask) { skipped = mask; });
     if (skipped == 0) return Stored::kDeflated;
@@ -535,9 +629,6 @@ BandLoops PickBandLoops() {
   return {MostBaseline, AddSpansBaseline};
 }
 
-// The rows of the chunk that a band holds at once: 32 KB, which stay in the processor's nearest
-// cache while they are checked and added.
-constexpr size_t kBandBytes = 32 * 1024;
 
 // The hour's one deflated chunk inflated band by band of rows into `band`, and each band, once
 // its largest value is known to fit, added into one pass of Summe as `spans` map it; the pass is
@@ -597,21 +688,32 @@ ImageAccess::~ImageAccess() {
 
 OdimHour::OdimHour(SharedGridMaps* maps)
     : own_maps_(maps == nullptr ? std::make_unique<SharedGridMaps>() : nullptr),
-      maps_(maps == nullptr ? own_maps_.get() : maps) {}
+      maps_(maps == nullptr ? own_maps_.get() : maps),
+      large_(LargeHourLock(), std::defer_lock) {}
 
 bool OdimHour::Open(const unsigned char* bytes, size_t size, std::string_view end) {
   Stored stored = Stored::kRead;
-  {
-    // Declared first, so that the library's identifiers are closed while it is held.
-    const std::lock_guard<SpinThenSleepMutex> library(LibraryLock());
-    const Handle file =
-        OpenImage(bytes, size, "hour-" + std::to_string(reinterpret_cast<uintptr_t>(this)),
-                  access_);
-    scaling_ = Product(file.get());
-    CheckEnd(file.get(), end);
-    grid_ = Grid(file.get());
-    const Handle data = Data(file.get(), grid_);
-    stored = ReadCells(data.get(), grid_, chunk_, words_);
+  for (;;) {
+    {
+      // Declared first, so that the library's identifiers are closed while it is held.
+      const std::lock_guard<SpinThenSleepMutex> library(LibraryLock());
+      const Handle file =
+          OpenImage(bytes, size, "hour-" + std::to_string(reinterpret_cast<uintptr_t>(this)),
+                    access_);
+      CheckOwnPaths(file.get());
+      scaling_ = Product(file.get());
+      CheckEnd(file.get(), end);
+      grid_ = Grid(file.get());
+      const Handle data = Data(file.get(), grid_);
+      const Layout layout = LayoutOf(data.get());
+      if (large_.owns_lock() || Usual(layout, grid_)) {
+        stored = ReadCells(data.get(), grid_, layout, chunk_, words_);
+        break;
+      }
+    }
+    // Its cells are held whole: read as a large hour, the file opened again once its turn came
+    // (taken without the library's lock, which the large hour being read needs).
+    large_.lock();
   }
   // The map takes none of the library, and another thread may be making it for all.
   map_ = maps_->For(grid_);
@@ -631,13 +733,38 @@ void OdimHour::Finish(bool deflated) {
   ready_ = true;
 }
 
+void OdimHour::EndLarge(bool keep_words) {
+  if (!large_.owns_lock()) return;
+  std::vector<unsigned char>().swap(image_);
+  std::vector<unsigned char>().swap(chunk_);
+  if (!keep_words) std::vector<uint16_t>().swap(words_);
+  {
+    const std::lock_guard<SpinThenSleepMutex> library(LibraryLock());
+    H5garbage_collect();
+  }
+  // The library's thousands of small blocks for a file in small chunks stayed in this thread's
+  // heap (7 MB for chunks of 10 x 10 cells), in each thread that read such an hour.
+  GiveBackFreedMemory();
+  large_.unlock();
+}
+
+// Ends a large hour when the reading that began it ends, however it ends.
+struct OdimHour::LargeEnds {
+  OdimHour& hour;
+  bool keep_words;
+  ~LargeEnds() { hour.EndLarge(keep_words); }
+};
+
 void OdimHour::Read(const unsigned char* bytes, size_t size, std::string_view end) {
+  // The words stay for Words(): Read is for those who look at them; the run adds with AddFrom.
+  const LargeEnds ends{*this, true};
   ready_ = false;
   Finish(Open(bytes, size, end));
 }
 
 void OdimHour::ReadAndAdd(const unsigned char* bytes, size_t size, std::string_view end,
                           SumGrid& Summe) {
+  const LargeEnds ends{*this, false};
   ready_ = false;
   const bool deflated = Open(bytes, size, end);
   if (!deflated || map_->Spans().empty()) {
@@ -654,29 +781,25 @@ void OdimHour::ReadAndAdd(const unsigned char* bytes, size_t size, std::string_v
 
 template <typename Use>
 void OdimHour::WithImage(ByteSource& in, Use use) {
-  // Declared first: the buffers of a large image are let go while it is held.
-  std::unique_lock<std::mutex> large(LargeImageLock(), std::defer_lock);
-  struct LetGo {
-    const std::unique_lock<std::mutex>& large;
-    std::vector<unsigned char>& image;
-    std::vector<unsigned char>& chunk;
-    ~LetGo() {
-      if (!large.owns_lock()) return;
-      std::vector<unsigned char>().swap(image);
-      std::vector<unsigned char>().swap(chunk);
-    }
-  } let_go{large, image_, chunk_};
-  // The real files are 160 KB: one piece holds them; a larger one is read piece by piece.
-  constexpr size_t kPiece = 256 * 1024;
+  const LargeEnds ends{*this, true};
+  // Read piece by piece into room for kSmallImage, kept from hour to hour, and once the file is
+  // larger into room for the largest, as a large hour: its pages are taken only as they are read
+  // (a vector grown as it goes held the old and the new copy), and at most one byte past it.
+  image_.reserve(kSmallImage);
   size_t have = 0;
   for (;;) {
-    if (have >= kLargeImage && !large.owns_lock()) large.lock();
-    image_.resize(have + kPiece);
+    if (have == kSmallImage && !large_.owns_lock()) {
+      large_.lock();
+      image_.reserve(kMaxImage + 1);
+    }
+    const size_t room = large_.owns_lock() ? kMaxImage + 1 : kSmallImage;
+    const size_t piece = std::min(kPiece, room - have);
+    image_.resize(have + piece);
     size_t got = 0;
-    IoCheck(in.Read(image_.data() + have, kPiece, got));
+    IoCheck(in.Read(image_.data() + have, piece, got));
     have += got;
-    if (got < kPiece) break;
-    Require(have <= kMaxImage, io_code::kHdf5NotRw);
+    if (have > kMaxImage) Refuse(io_code::kHdf5NotRw, kTooLarge);
+    if (got < piece) break;
   }
   use(have);
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -37,6 +38,25 @@ struct ImageAccess {
 /// while the hours' grids stay the same, and the memory of one hour's cells.
 class OdimHour {
  public:
+  /// The most cells an hour's grid may have: the real one's 1100 x 1200.
+  static constexpr size_t kMaxCells = 1100 * 1200;
+  /// The pieces an hour's file is read in.
+  static constexpr size_t kPiece = 256 * 1024;
+  /// The most of an hour's file that a reader holds beside others: the real files are 160 KB,
+  /// more for hours of much rain, well under this.
+  static constexpr size_t kSmallImage = 1 << 20;
+  /// The largest file an hour may be: one of the largest grid stored raw, its metadata within a
+  /// piece (the sample's take 20 KB). A larger one is refused before it is read whole.
+  static constexpr size_t kMaxImage = 2 * kMaxCells + kPiece;
+  /// What reading the one large hour at a time holds beyond a reader's room for a file (a large
+  /// hour is one of more than kSmallImage, or whose cells are stored other than in the one
+  /// deflated chunk of the real hours, which are held whole; each is read by one thread at a
+  /// time): the file, a chunk as stored (at most the file), the hour's words, a chunk inflated by
+  /// the library (at most the words), and the library's cache for them (1 MB), its buffers let
+  /// go after it.
+  static constexpr size_t kLargeHourMemory =
+      2 * kMaxImage + 2 * (2 * kMaxCells) + (1 << 20) - kSmallImage;
+
   /// The map between the grids comes from `maps`, shared with other readers; from a store of
   /// this reader's own without it.
   explicit OdimHour(SharedGridMaps* maps = nullptr);
@@ -44,22 +64,26 @@ class OdimHour {
   /// Reads and checks the RW hour in the ODIM_H5 file image `bytes` (`size` bytes); `end` is the
   /// end of the hour that the file's name says, "YYYYMMDDhhmm". Raises EInOutError:
   /// io_code::kReadPastEnd for a file cut short, kHdf5Damaged for one the library can't read (no
-  /// HDF5 signature, a damaged structure or chunk); kHdf5NotRw when it is not RW as this reader
-  /// adds it (Conventions not ODIM_H5, prodname not RW, quantity not ACRR, data not 2-D unsigned
-  /// 16-bit of ysize x xsize, gain and offset not whole 0.1 mm or nodata and undetect not whole
-  /// numbers of 0 to 65535, a value above 65535); kHdf5Grid for a grid that GridMap refuses or that
-  /// is missing; kHdf5OtherHour when the file's end date and time are not `end`. After a failure
-  /// there is no hour to add.
+  /// HDF5 signature, a damaged structure or chunk) or that names another file (a link on the way
+  /// to what is read that is not a hard one, cells stored in another file, a filter that the
+  /// library lacks, which it would load); kHdf5NotRw when it is not RW as this reader adds it
+  /// (larger than kMaxImage, Conventions not ODIM_H5, prodname not RW, quantity not ACRR, data
+  /// not 2-D unsigned 16-bit of ysize x xsize, cells never written, gain and offset not whole
+  /// 0.1 mm or nodata and undetect not whole numbers of 0 to 65535, a value above 65535); the
+  /// refusals whose code does not tell why say it in EInOutError::Grund; kHdf5Grid for a grid
+  /// that GridMap refuses or that is missing; kHdf5OtherHour when the file's end date and time
+  /// are not `end`. After a failure there is no hour to add.
   void Read(const unsigned char* bytes, size_t size, std::string_view end);
 
-  /// Read of everything that `in` gives (at most 64 MB: more fails with io_code::kHdf5NotRw);
-  /// raises also the code of a failed read.
+  /// Read of everything that `in` gives (at most kMaxImage: more fails with io_code::kHdf5NotRw
+  /// once read that far); raises also the code of a failed read.
   void ReadFrom(ByteSource& in, std::string_view end);
 
   /// Read and then Add into Summe, in one: the usual hour, its cells one deflated chunk, is added
-  /// band by band of its rows as they are inflated, without its words held (GridMap::Spans).
-  /// Raises what Read raises; Summe may then hold part of the hour (the run fails with no result
-  /// written). After it there is no hour to add: Words() and Add() mean nothing.
+  /// band by band of its rows as they are inflated, without its words held (GridMap::Spans);
+  /// a large hour's buffers are let go after it. Raises what Read raises; Summe may then hold
+  /// part of the hour (the run fails with no result written). After it there is no hour to add:
+  /// Words() and Add() mean nothing.
   void ReadAndAdd(const unsigned char* bytes, size_t size, std::string_view end, SumGrid& Summe);
 
   /// ReadAndAdd of everything that `in` gives, as ReadFrom reads it.
@@ -76,8 +100,12 @@ class OdimHour {
 
  private:
   // The library's part of Read: the checks, the grid, the map, and the stored cells into words_
-  // or, for the usual layout, still deflated in chunk_ (true is returned then).
+  // or, for the usual layout, still deflated in chunk_ (true is returned then). Cells stored
+  // otherwise are read holding large_.
   bool Open(const unsigned char* bytes, size_t size, std::string_view end);
+  // A large hour's buffers let go (its words too unless `keep_words`), and large_ with them.
+  void EndLarge(bool keep_words);
+  struct LargeEnds;
   // The rest of Read: the cells inflated into words_ when Open left them `deflated`, and checked.
   void Finish(bool deflated);
   // The image that `in` gives into image_, then `use(size)`.
@@ -96,6 +124,7 @@ class OdimHour {
   std::vector<unsigned char> image_;  // the file that ReadFrom read
   std::vector<uint16_t> band_;  // the rows that ReadAndAdd inflated last
   ImageAccess access_;
+  std::unique_lock<std::mutex> large_;  // of all readers: held while a large hour is read
 };
 
 }  // namespace rwpm

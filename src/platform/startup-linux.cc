@@ -36,4 +36,6 @@ void InitPlatform() {
   }
 }
 
+void GiveBackFreedMemory() { malloc_trim(0); }
+
 }  // namespace rwpm

@@ -15,4 +15,6 @@ void InitPlatform() {
   // stack's pages only as they are used.
 }
 
+void GiveBackFreedMemory() {}
+
 }  // namespace rwpm

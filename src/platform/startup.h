@@ -12,4 +12,10 @@ namespace rwpm {
 /// space stays small (Windows' heap and stacks need no step).
 void InitPlatform();
 
+/// Gives what the process freed back to the system, all threads' heaps: on Linux the C library
+/// keeps the small blocks freed by each thread in that thread's heap, which after an unusual
+/// HDF5 hour's thousands of them took megabytes from every thread that read one. On Windows
+/// nothing is done: its heap decommits freed pages beyond its own bound.
+void GiveBackFreedMemory();
+
 }  // namespace rwpm

@@ -12,8 +12,18 @@
 #   layout=chunks:R:C  in chunks of R x C cells, deflated
 #   dtype=T            the cells stored as numpy type T (">u2", "<i2", "<f4", ...)
 #   shape=R:C          the cells reshaped (a 3-D shape keeps a leading 1: shape=1:1200:1100)
+#   external=PATH      the cells stored raw in the file PATH outside the hour (H5Pset_external),
+#                      written there (a relative PATH in the hour's folder) unless it exists
+#   filter=ID          the cells in one chunk behind the filter ID (unknown to the library), the
+#                      chunk's bytes written as they are
+#   unwritten=LAYOUT   the data set made with the fill value 65535 and only its first R rows
+#                      written: "contiguous" (none), or "chunks:R:C" (the first row of chunks)
+#   link=NAME:FILE:TARGET  the object at NAME (a path) replaced by a link to TARGET in FILE
+#   soft=NAME:TARGET   the object at NAME replaced by a soft link to TARGET in the hour
+#   extra=MB           another data set of MB megabytes of random bytes beside the hour's
 #   GROUP@NAME=VALUE   the attribute set: "s:text" (fixed length), "v:text" (variable length),
-#                      "f:number" (double), "i:number" (int64)
+#                      both ASCII; "u:text" (variable length UTF-8, as h5py stores a str),
+#                      "t:text" (fixed length UTF-8); "f:number" (double), "i:number" (int64)
 #   GROUP@NAME=        the attribute removed
 import datetime
 import os
@@ -33,6 +43,11 @@ def put(obj, name, value):
         obj.attrs.create(name, np.bytes_(text))
     elif kind == "v":
         obj.attrs.create(name, text, dtype=h5py.string_dtype("ascii"))
+    elif kind == "u":
+        obj.attrs[name] = text
+    elif kind == "t":
+        data = text.encode("utf-8")
+        obj.attrs.create(name, np.bytes_(data), dtype=h5py.string_dtype("utf-8", len(data)))
     elif kind == "f":
         obj.attrs.create(name, np.float64(text))
     else:
@@ -58,7 +73,19 @@ def make(sample, out, end, edits):
         changed = False
         for edit in edits:
             key, value = edit.split("=", 1)
-            if "@" in key:
+            if key in ("link", "soft"):
+                name, *target = value.split(":")
+                if name in f:
+                    del f[name]
+                f[name] = (h5py.ExternalLink(target[0], target[1]) if key == "link"
+                           else h5py.SoftLink(target[0]))
+            elif key == "extra":
+                rng = np.random.default_rng(1)
+                f.create_dataset("extra", data=rng.integers(0, 255, int(value) << 20, dtype=np.uint8))
+            elif key in ("external", "filter", "unwritten"):
+                layout = {key: value}
+                changed = True
+            elif "@" in key:
                 group, name = key.split("@", 1)
                 put(f[group], name, value)
             elif key == "data":
@@ -79,9 +106,38 @@ def make(sample, out, end, edits):
                 changed = True
         if changed:
             del f["dataset1/data1/data"]
-            if layout.get("chunks") == "whole":
-                layout["chunks"] = d.shape
-            f["dataset1/data1"].create_dataset("data", data=d.astype(dtype), **layout)
+            store(f["dataset1/data1"], d.astype(dtype), layout, os.path.dirname(out))
+
+
+def store(group, d, layout, folder):
+    if "external" in layout:
+        # The cells are written to the file unless it is there already (/etc/passwd, a FIFO).
+        name = layout["external"]
+        path = name if os.path.isabs(name) else os.path.join(folder or ".", name)
+        if not os.path.exists(path):
+            with open(path, "wb") as cells:
+                cells.write(d.astype("<u2").tobytes())
+        dcpl = h5py.h5p.create(h5py.h5p.DATASET_CREATE)
+        dcpl.set_external(name.encode(), 0, h5py.h5f.UNLIMITED)
+        space = h5py.h5s.create_simple(d.shape)
+        h5py.h5d.create(group.id, b"data", h5py.h5t.STD_U16LE, space, dcpl=dcpl)
+    elif "filter" in layout:
+        data = group.create_dataset("data", shape=d.shape, dtype=d.dtype, chunks=d.shape,
+                                    compression=int(layout["filter"]), allow_unknown_filter=True)
+        data.id.write_direct_chunk((0, 0), d.tobytes(), filter_mask=0)
+    elif "unwritten" in layout:
+        kind = layout["unwritten"]
+        options = {"fillvalue": 65535}
+        if kind != "contiguous":
+            rows, cols = (int(n) for n in kind.split(":")[1:])
+            options.update(chunks=(rows, cols), compression="gzip")
+        data = group.create_dataset("data", shape=d.shape, dtype=d.dtype, **options)
+        if kind != "contiguous":
+            data[:rows] = d[:rows]
+    else:
+        if layout.get("chunks") == "whole":
+            layout["chunks"] = d.shape
+        group.create_dataset("data", data=d, **layout)
 
 
 if sys.argv[2] == "--table":
