@@ -100,6 +100,19 @@ class CountedLines final : public HourLines {
   int found = 0, missing = 0;
 };
 
+// June 1 to July 2 walked on the run's thread alone (failing with `code`), then on four threads
+// while `refuse` makes their allocations fail: the same lines, code and sums.
+void ExpectAheadAsAlone(const std::string& root, std::atomic<bool>& refuse, int32_t code) {
+  const test::Walked alone = test::Walk(root, 6, 1, 32, 1);
+  ASSERT_EQ(alone.code, code);
+  refuse = true;
+  const test::Walked ahead = test::Walk(root, 6, 1, 32, 4);
+  refuse = false;
+  EXPECT_EQ(ahead.out, alone.out);
+  EXPECT_EQ(ahead.code, alone.code);
+  EXPECT_TRUE(test::SameTotals(alone.totals, ahead.totals));
+}
+
 TEST(WalkAheadMemory, SegmentsLeftByThreadsWalkedOnTheRunsThread) {
   test::TempDir dir;
   test::Archive archive(dir.path());
@@ -108,14 +121,7 @@ TEST(WalkAheadMemory, SegmentsLeftByThreadsWalkedOnTheRunsThread) {
   archive.MonthArchive(7, 1, 1);
   archive.Day(7, 2, "gzip");
   archive.Change(archive.Folder(7) + test::Archive::Name(7, 2, 5) + ".gz", "truncate -s -40 P");
-  const test::Walked alone = test::Walk(dir.path(), 6, 1, 32, 1);
-  ASSERT_EQ(alone.code, io_code::kDataError);
-  refuse_threads = true;
-  const test::Walked ahead = test::Walk(dir.path(), 6, 1, 32, 4);
-  refuse_threads = false;
-  EXPECT_EQ(ahead.out, alone.out);
-  EXPECT_EQ(ahead.code, alone.code);
-  EXPECT_TRUE(test::SameTotals(alone.totals, ahead.totals));
+  ExpectAheadAsAlone(dir.path(), refuse_threads, io_code::kDataError);
 }
 
 // Threads that find no room for their readers take no segment: the run's thread walks them all.
@@ -125,13 +131,7 @@ TEST(WalkAheadMemory, SegmentsOfThreadsWithoutReadersWalkedOnTheRunsThread) {
   archive.Day(6, 1, "gzip", {4});
   archive.MonthArchive(7, 1, 1);
   archive.Day(7, 2, "bzip2");
-  const test::Walked alone = test::Walk(dir.path(), 6, 1, 32, 1);
-  refuse_aligned = true;
-  const test::Walked ahead = test::Walk(dir.path(), 6, 1, 32, 4);
-  refuse_aligned = false;
-  EXPECT_EQ(ahead.out, alone.out);
-  EXPECT_EQ(ahead.code, alone.code);
-  EXPECT_TRUE(test::SameTotals(alone.totals, ahead.totals));
+  ExpectAheadAsAlone(dir.path(), refuse_aligned, 0);
 }
 
 // Four months' archives whose sums fold (17 hours of 4095 in every cell), walked ahead by four
