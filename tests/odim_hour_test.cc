@@ -241,7 +241,8 @@ TEST_P(OdimHourImage, ChunkedCutsAndBitFlips) {
   CutAndFlip(*this, test::ReadFile(path), GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Parts, OdimHourImage, testing::Range(size_t{0}, kParts));
+// The step given in the parts' type: the Windows build compiles GoogleTest with our warnings.
+INSTANTIATE_TEST_SUITE_P(Parts, OdimHourImage, testing::Range(size_t{0}, kParts, size_t{1}));
 
 }  // namespace
 }  // namespace rwpm
