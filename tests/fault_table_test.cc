@@ -983,50 +983,56 @@ void ExpectOneResult(const Scene& s, const std::string& prj) {
 // SIGKILL at the entry of each call that changes files, from the flush of the first result file
 // to the program's end, with and without an older .prj, each kill followed by a run in the same
 // directory: that run leaves the new pair and no temporary file.
-TEST(KilledCommit, LeavesOneResultAndTheNextRunRemovesTheRest) {
-  for (const bool older_prj : {false, true}) {
-    SCOPED_TRACE(older_prj ? "older .prj" : "no older .prj");
-    Scene s;
-    const test::ProgramResult normal = test::RunProgram(s.Input());
-    const std::string prj = ReadFile(s.out_dir + s.PrjName());
-    s.KeepNormal(normal);
-    const auto reset = [&] {
-      s.ResetOut();
-      if (older_prj) WriteFile(s.out_dir + s.PrjName(), prj);
+class KilledAtEachCall : public testing::TestWithParam<bool> {};  // with an older .prj or not
+
+TEST_P(KilledAtEachCall, LeavesOneResultAndTheNextRunRemovesTheRest) {
+  const bool older_prj = GetParam();
+  SCOPED_TRACE(older_prj ? "older .prj" : "no older .prj");
+  Scene s;
+  const test::ProgramResult normal = test::RunProgram(s.Input());
+  const std::string prj = ReadFile(s.out_dir + s.PrjName());
+  s.KeepNormal(normal);
+  const auto reset = [&] {
+    s.ResetOut();
+    if (older_prj) WriteFile(s.out_dir + s.PrjName(), prj);
+  };
+  reset();
+  test::ProgramOptions to_the_end;  // the last run is not killed
+  to_the_end.traced = true;
+  int steps = 0;
+  for (bool finished = false; !finished; ++steps) {
+    SCOPED_TRACE("killed at call " + std::to_string(steps) + " of the commit");
+    int calls = -1;
+    const auto hook = [&](Tracee& t) {
+      if (calls < 0 && !FlushesResult(s, t)) return TraceAction::kContinue;
+      if (!ChangesFiles(t.number) || ++calls < steps) return TraceAction::kContinue;
+      kill(t.pid, SIGKILL);
+      return TraceAction::kDetach;
     };
-    reset();
-    test::ProgramOptions to_the_end;  // the last run is not killed
-    to_the_end.traced = true;
-    int steps = 0;
-    for (bool finished = false; !finished; ++steps) {
-      SCOPED_TRACE("killed at call " + std::to_string(steps) + " of the commit");
-      int calls = -1;
-      const auto hook = [&](Tracee& t) {
-        if (calls < 0 && !FlushesResult(s, t)) return TraceAction::kContinue;
-        if (!ChangesFiles(t.number) || ++calls < steps) return TraceAction::kContinue;
-        kill(t.pid, SIGKILL);
-        return TraceAction::kDetach;
-      };
-      const auto t = test::RunProgramTraced(s.Input(), hook, to_the_end);
-      if (!t.refused.empty()) GTEST_SKIP() << "cannot trace the program: " << t.refused;
-      ASSERT_GE(calls, 0) << "the program flushed no result file";
-      finished = !t.detached;
-      if (finished) {
-        EXPECT_EQ(t.exit_status, 0) << t.out;
-      } else {
-        EXPECT_EQ(t.signal, SIGKILL);
-      }
-      ExpectOneResult(s, prj);
-      const auto again = test::RunProgram(s.Input());
-      EXPECT_EQ(again.exit_status, 0) << again.out;
-      EXPECT_EQ(s.Out().names, (Names{s.Name(), s.PrjName()}));
-      EXPECT_TRUE(test::SameResult(s.normal_out.result, s.Out().result));
-      reset();
-      if (testing::Test::HasFailure()) return;
+    const auto t = test::RunProgramTraced(s.Input(), hook, to_the_end);
+    if (!t.refused.empty()) GTEST_SKIP() << "cannot trace the program: " << t.refused;
+    ASSERT_GE(calls, 0) << "the program flushed no result file";
+    finished = !t.detached;
+    if (finished) {
+      EXPECT_EQ(t.exit_status, 0) << t.out;
+    } else {
+      EXPECT_EQ(t.signal, SIGKILL);
     }
-    EXPECT_GT(steps, 8);
+    ExpectOneResult(s, prj);
+    const auto again = test::RunProgram(s.Input());
+    EXPECT_EQ(again.exit_status, 0) << again.out;
+    EXPECT_EQ(s.Out().names, (Names{s.Name(), s.PrjName()}));
+    EXPECT_TRUE(test::SameResult(s.normal_out.result, s.Out().result));
+    reset();
+    if (testing::Test::HasFailure()) return;
   }
+  EXPECT_GT(steps, 8);
 }
+
+INSTANTIATE_TEST_SUITE_P(KilledCommit, KilledAtEachCall, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& older_prj) {
+                           return older_prj.param ? "OlderPrj" : "NoOlderPrj";
+                         });
 
 // A run that ends in the same directory while another is stopped between the two exchanges of
 // its commit (its new .prj in place, the older .prj and its new result under temporary names)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <utility>
@@ -133,7 +134,8 @@ TEST_F(OdimHourTest, RealSampleAddedAsProjMapsIt) {
 // Each check, and layouts the library reads its own way: a refused hour fails with its code, an
 // accepted one gives the sample's cells (scaled where the gain or offset say so).
 TEST_F(OdimHourTest, ChecksAndLayouts) {
-  // The cases, from tests/hdf5/checks.tsv: made here, or on the build host for the Windows build.
+  // The cases, from tests/hdf5/checks.tsv: made by the build (on the build host for the Windows
+  // build), or here when the build had no h5py.
 #ifdef _WIN32
   const std::string made = RWPM_TEST_DATA "/hdf5-checks/";
   try {
@@ -143,8 +145,11 @@ TEST_F(OdimHourTest, ChecksAndLayouts) {
   }
 #else
   RWPM_NEED_PYTHON_MODELS(python);
-  const std::string made = dir.path() + "checks/";
-  test::RunModel(python, "make_hour.py", {kSample, "--table", kChecks, made, kSampleEnd});
+  std::string made = RWPM_TEST_DATA "/hdf5-checks/";
+  if (!std::filesystem::exists(made + "case0.hdf5")) {
+    made = dir.path() + "checks/";
+    test::RunModel(python, "make_hour.py", {kSample, "--table", kChecks, made, kSampleEnd});
+  }
 #endif
   ASSERT_EQ(ReadCode(hour, Sample()), 0);
   const std::vector<uint16_t> sample = hour.Words();
@@ -268,10 +273,16 @@ TEST_F(OdimHourTest, NameAndSignature) {
   EXPECT_EQ(ReadCode(hour, Sample().substr(0, 80000)), io_code::kReadPastEnd);
 }
 
-// A file cut anywhere and single bit flips of `image` (whose cells are those of the sample): a
-// failure code, or the sample's cells exactly, read either way; never a crash or a hang, and
-// nothing to add after a failure.
-void CutAndFlip(OdimHourTest& t, const std::string& image) {
+// The cuts and flips of an image are parted among kParts cases, each taking every kParts-th of
+// them, so that they run in parallel.
+constexpr size_t kParts = 8;
+
+class OdimHourImage : public OdimHourTest, public testing::WithParamInterface<size_t> {};
+
+// A file cut anywhere and single bit flips of `image` (whose cells are those of the sample), the
+// `part`-th of every kParts: a failure code, or the sample's cells exactly, read either way; never
+// a crash or a hang, and nothing to add after a failure.
+void CutAndFlip(OdimHourTest& t, const std::string& image, size_t part) {
 #if defined(__SANITIZE_THREAD__)
   // Two thousand readings of an hour on one thread, the HDF5 library instrumented too, take a
   // quarter of an hour under ThreadSanitizer, which has no threads to watch here; the sanitizer
@@ -295,12 +306,15 @@ void CutAndFlip(OdimHourTest& t, const std::string& image) {
     }
   };
   int cut_accepted = 0;
+  size_t step = 0;
   for (size_t size = 0; size < image.size(); size += size < 4096 ? 13 : 613) {
+    if (step++ % kParts != part) continue;
     check(image.substr(0, size), "cut at " + std::to_string(size));
     cut_accepted += hour.Words() == words && ReadCode(hour, image.substr(0, size)) == 0;
   }
   EXPECT_EQ(cut_accepted, 0);
   for (size_t at = 0; at < image.size(); at += at < 4096 ? 5 : 401) {
+    if (step++ % kParts != part) continue;
     std::string flipped = image;
     flipped[at] = static_cast<char>(flipped[at] ^ (1 << (at % 8)));
     check(flipped, "bit " + std::to_string(at % 8) + " of byte " + std::to_string(at));
@@ -308,16 +322,19 @@ void CutAndFlip(OdimHourTest& t, const std::string& image) {
   EXPECT_EQ(test::GrandTotal(*Summe), 0u);
 }
 
-TEST_F(OdimHourTest, CutsAndBitFlips) { CutAndFlip(*this, Sample()); }
+TEST_P(OdimHourImage, CutsAndBitFlips) { CutAndFlip(*this, Sample(), GetParam()); }
 
 // The same of an hour in chunks that do not fill the grid's last rows and columns, each chunk
 // looked up in the index and inflated on its own.
-TEST_F(OdimHourTest, ChunkedCutsAndBitFlips) {
+TEST_P(OdimHourImage, ChunkedCutsAndBitFlips) {
   RWPM_NEED_PYTHON_MODELS(python);
   const std::string path = dir.path() + "chunked.hdf5";
   test::RunModel(python, "make_hour.py", {kSample, path, kSampleEnd, "layout=chunks:250:300"});
-  CutAndFlip(*this, test::ReadFile(path));
+  CutAndFlip(*this, test::ReadFile(path), GetParam());
 }
+
+// The step given in the parts' type: the Windows build compiles GoogleTest with our warnings.
+INSTANTIATE_TEST_SUITE_P(Parts, OdimHourImage, testing::Range(size_t{0}, kParts, size_t{1}));
 
 }  // namespace
 }  // namespace rwpm

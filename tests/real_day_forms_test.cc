@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "support/case_name.h"
 #include "support/grid_diff.h"
 #include "support/program.h"
 #include "support/real_day.h"
@@ -19,24 +21,15 @@ namespace {
 using test::Quoted;
 using test::RealDayName;
 
-TEST(RealDayForms, EveryFormGivesThePlainTreesResult) {
-  test::TempDir dir;
-  // The plain files in a folder of their own (S), packed by each case into the archive root (R).
-  const std::string S = dir.path() + "plain/";
-  const test::RealDay& day = test::TheRealDay();
-  for (int hour = 0; hour < 24; ++hour) {
-    test::WriteFile(S + RealDayName(hour), day.files[static_cast<size_t>(hour)]);
-  }
-  // For the flat folder: minutes 00 to 40 hold another hour's file, so that one of them taken
-  // for minute 50 would show in the result.
-  test::WriteFile(dir.path() + "other", day.files[7]);
+// A form, packed from the plain files into the archive root `R`; each is a test of its own.
+struct Form {
+  const char* what;
+  std::string command;  // with $S, $R and $O (the other file) set
+  std::function<std::string(const std::string&)> line;  // of an hour's name
+};
 
-  const std::string R = dir.path() + "rw/";
-  const struct {
-    const char* what;
-    std::string command;  // with $S, $R and $O (the other file) set
-    std::function<std::string(const std::string&)> line;  // of an hour's name
-  } cases[] = {
+std::vector<Form> Forms(const std::string& R) {
+  return {
       {"each hour gzipped",
        "mkdir -p $R/2022/10 && for f in $S/*; do gzip -c $f > $R/2022/10/${f##*/}.gz; done",
        [&](const std::string& n) { return R + "2022/10/" + n + ".gz"; }},
@@ -61,7 +54,25 @@ TEST(RealDayForms, EveryFormGivesThePlainTreesResult) {
        "gzip -c $f > $R/$n.gz; done",
        [&](const std::string& n) { return R + n + ".gz"; }},
   };
-  for (const auto& c : cases) {
+}
+
+class RealDayForm : public testing::TestWithParam<size_t> {};
+
+TEST_P(RealDayForm, GivesThePlainTreesResult) {
+  test::TempDir dir;
+  // The plain files in a folder of their own (S), packed by each case into the archive root (R).
+  const std::string S = dir.path() + "plain/";
+  const test::RealDay& day = test::TheRealDay();
+  for (int hour = 0; hour < 24; ++hour) {
+    test::WriteFile(S + RealDayName(hour), day.files[static_cast<size_t>(hour)]);
+  }
+  // For the flat folder: minutes 00 to 40 hold another hour's file, so that one of them taken
+  // for minute 50 would show in the result.
+  test::WriteFile(dir.path() + "other", day.files[7]);
+
+  const std::string R = dir.path() + "rw/";
+  {
+    const Form c = Forms(R).at(GetParam());
     SCOPED_TRACE(c.what);
     std::filesystem::remove_all(R);
     test::Shell("S=" + Quoted(S.substr(0, S.size() - 1)) + " R=" + Quoted(R.substr(0, R.size() - 1)) +
@@ -80,6 +91,11 @@ TEST(RealDayForms, EveryFormGivesThePlainTreesResult) {
                                  test::ReadFile(out + "Mittel_20221018_20221019.asc")));
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(RealDayForms, RealDayForm, testing::Range(size_t{0}, Forms("").size()),
+                         [](const testing::TestParamInfo<size_t>& row) {
+                           return test::CaseName(Forms("")[row.param].what);
+                         });
 
 }  // namespace
 }  // namespace rwpm

@@ -5,8 +5,10 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/failure.h"
+#include "support/case_name.h"
 #include "support/grid_diff.h"
 #include "support/python_model.h"
 #include "support/temp_dir.h"
@@ -35,14 +37,17 @@ void HoldsToOneThread(const std::string& root, int month, int day, int days, int
   }
 }
 
-TEST(WalkAhead, ThreadsChangeNothing) {
-  const struct {
-    const char* what;
-    int month, day, days;
-    std::function<void(Archive&)> make;
-    int32_t code;       // the failure of the walk, 0 for none
-    const char* shows;  // a line that must be among the walk's
-  } cases[] = {
+// The hours a scene makes and the period walked over them; each scene is a test of its own.
+struct Scene {
+  const char* what;
+  int month, day, days;
+  std::function<void(Archive&)> make;
+  int32_t code;       // the failure of the walk, 0 for none
+  const char* shows;  // a line that must be among the walk's
+};
+
+std::vector<Scene> Scenes() {
+  return {
       {"every form: plain, .gz, .bz2, a month's archive, a flat folder, missing hours", 6, 28, 6,
        [](Archive& a) {
          a.Day(6, 28, "", {3});
@@ -92,25 +97,36 @@ TEST(WalkAhead, ThreadsChangeNothing) {
        },
        0, "Fehler in: "},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    test::TempDir dir;
-    Archive archive(dir.path());
-    c.make(archive);
-    HoldsToOneThread(dir.path(), c.month, c.day, c.days, c.code, c.shows);
-  }
 }
 
-// The data center's daily archives of HDF5 hours, each day a segment of its own.
-TEST(WalkAhead, DailyHdf5ArchivesThreadsChangeNothing) {
-  RWPM_NEED_PYTHON_MODELS(python);
-  const struct {
-    const char* what;
-    int days;
-    std::function<void(Archive&)> make;
-    int32_t code;
-    const char* shows;
-  } cases[] = {
+class WalkAheadScene : public testing::TestWithParam<size_t> {};
+
+TEST_P(WalkAheadScene, ThreadsChangeNothing) {
+  const Scene c = Scenes().at(GetParam());
+  SCOPED_TRACE(c.what);
+  test::TempDir dir;
+  Archive archive(dir.path());
+  c.make(archive);
+  HoldsToOneThread(dir.path(), c.month, c.day, c.days, c.code, c.shows);
+}
+
+INSTANTIATE_TEST_SUITE_P(WalkAhead, WalkAheadScene, testing::Range(size_t{0}, Scenes().size()),
+                         [](const testing::TestParamInfo<size_t>& row) {
+                           return test::CaseName(Scenes()[row.param].what);
+                         });
+
+// The data center's daily archives of HDF5 hours, each day a segment of its own, from 1 March;
+// made with `python`.
+struct Hdf5Scene {
+  const char* what;
+  int days;
+  std::function<void(Archive&)> make;
+  int32_t code;
+  const char* shows;
+};
+
+std::vector<Hdf5Scene> Hdf5Scenes(const std::string& python) {
+  return {
       {"24 and 144 members a day, missing hours", 3,
        [&python](Archive& a) {
          a.Hdf5Day(python, 3, 1, 24, {0, 7, 23});
@@ -151,14 +167,25 @@ TEST(WalkAhead, DailyHdf5ArchivesThreadsChangeNothing) {
        },
        io_code::kHdf5OtherHour, "1550-dwd---bin.hdf5\r\nEnd"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    test::TempDir dir;
-    Archive archive(dir.path());
-    c.make(archive);
-    HoldsToOneThread(dir.path(), 3, 1, c.days, c.code, c.shows);
-  }
 }
+
+class DailyHdf5Archives : public testing::TestWithParam<size_t> {};
+
+TEST_P(DailyHdf5Archives, ThreadsChangeNothing) {
+  RWPM_NEED_PYTHON_MODELS(python);
+  const Hdf5Scene c = Hdf5Scenes(python).at(GetParam());
+  SCOPED_TRACE(c.what);
+  test::TempDir dir;
+  Archive archive(dir.path());
+  c.make(archive);
+  HoldsToOneThread(dir.path(), 3, 1, c.days, c.code, c.shows);
+}
+
+INSTANTIATE_TEST_SUITE_P(WalkAhead, DailyHdf5Archives,
+                         testing::Range(size_t{0}, Hdf5Scenes("").size()),
+                         [](const testing::TestParamInfo<size_t>& row) {
+                           return test::CaseName(Hdf5Scenes("")[row.param].what);
+                         });
 
 }  // namespace
 }  // namespace rwpm
