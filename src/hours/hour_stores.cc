@@ -1,5 +1,7 @@
 #include "hours/hour_stores.h"
 
+#include <iterator>
+
 #include "core/rw_file.h"
 #include "hdf5/odim_hour.h"
 #include "streams/decompressing_source.h"
