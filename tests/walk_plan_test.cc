@@ -132,3 +132,38 @@ TEST(WalkPlan, ThreadsFitTheMemorySetAside) {
 
 }  // namespace
 }  // namespace rwpm
+
+namespace rwpm {
+namespace {
+
+// The threads that each store gets on 15 processors, as they were measured to run best within
+// the memory (docs/DEVELOPING.md, Threads): a change of a store's figures or bound shows here.
+TEST(WalkPlan, EachStoreGetsTheThreadsItWasTunedTo) {
+  struct StoreThreads {
+    const char* what;
+    std::function<void(const Archive&)> make;
+    int workers;
+  };
+  const StoreThreads cases[] = {
+      {".gz hours", [](const Archive& a) { Touch(a.Folder(6) + Archive::Name(6, 1, 0) + ".gz"); },
+       8},
+      {".bz2 hours", [](const Archive& a) { Touch(a.Root() + Archive::Name(6, 1, 0) + ".bz2"); },
+       6},
+      {"a month's archive", [](const Archive& a) { Touch(a.Year() + "RW201606.tar"); }, 13},
+      {"the climatology's month archive",
+       [](const Archive& a) { Touch(a.Year() + "RW2017.002_201606.tar.gz"); }, 12},
+      {".hdf5 hours",
+       [](const Archive& a) { Touch(a.Folder(6) + Archive::Name(6, 1, 0) + ".hdf5"); }, 7},
+      {"daily HDF5 archives", [](const Archive& a) { Touch(a.Root() + "RW-hdf5-160601.tar.gz"); },
+       7},
+  };
+  for (const StoreThreads& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    const WalkPlan plan = PlanOf({c.what, 6, 1, 2, c.make, "", false}, dir);
+    EXPECT_EQ(FitAhead(plan, 15).workers, c.workers);
+  }
+}
+
+}  // namespace
+}  // namespace rwpm

@@ -3,19 +3,10 @@
 #include <algorithm>
 
 #include "core/failure.h"
-#include "hdf5/odim_hour.h"
 
 namespace rwpm {
 
 namespace {
-
-constexpr size_t kKiB = 1024;
-
-// What the RW buffer holds more for the climatology's grid than for the product's.
-constexpr size_t kRadklimBuffer = 352 * kKiB;
-
-// What a reader's HDF5 file may take beyond the piece that the real ones were measured in.
-constexpr size_t kHdf5FileRoom = OdimHour::kSmallImage - OdimHour::kPiece;
 
 bool IsFile(const FileSystem& files, const std::string& path) {
   return files.Look(path) == PathKind::kRegular;
@@ -37,37 +28,6 @@ void ReadToItsEnd(MonthArchive& archive) {
 }
 
 }  // namespace
-
-// Measured with the real files: the RW buffer (1.6 MB; 1.9 MB for the climatology's hours, of
-// its larger grid), the decompressors' buffers and states, an HDF5 hour's file and its band of
-// inflated rows, and the library's own memory for a file; and the room for an HDF5 file up to
-// OdimHour::kSmallImage, which threads read side by side.
-size_t ReadersMemory(HourProbe probe) {
-  const size_t radklim = probe.radklim ? kRadklimBuffer : 0;
-  switch (probe.store) {
-    case HourStore::kGzipFile:
-      return 2048 * kKiB + radklim;
-    case HourStore::kBzip2File:
-      return 4352 * kKiB + radklim;
-    case HourStore::kMonthArchive:
-      return 1792 * kKiB + radklim;
-    case HourStore::kHdf5File:
-      return 1792 * kKiB + kHdf5FileRoom;
-    case HourStore::kDayArchive:
-      return 1400 * kKiB + kHdf5FileRoom;
-    case HourStore::kNone:
-    case HourStore::kPlainFile:
-      break;
-  }
-  return 0;
-}
-
-// For HDF5 hours the map between the grids (3.2 MB) and the library's own state, and the one
-// large hour that is read at a time (OdimHour::kLargeHourMemory).
-size_t SharedReadersMemory(HourStore store) {
-  const bool hdf5 = store == HourStore::kHdf5File || store == HourStore::kDayArchive;
-  return hdf5 ? 6 * 1024 * kKiB + OdimHour::kLargeHourMemory : 0;
-}
 
 HourProbe ProbeStore(const HourPlace& place, int i_Stunde, const FileSystem& files) {
   for (HourPlaces at(place, i_Stunde); at.Next();) {

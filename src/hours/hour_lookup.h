@@ -24,23 +24,10 @@ struct FoundHour {
   std::string end = {};             // the end of the hour that the name says, YYYYMMDDhhmm
 };
 
-/// Where an hour's file is kept, and whether it goes by the climatology's name, whose files hold
-/// its larger grid.
-struct HourProbe {
-  HourStore store = HourStore::kNone;
-  bool radklim = false;
-};
-
 /// The store of the first place of hour `i_Stunde` (HourPlaces) that is a regular file of
 /// `files`, told by names alone: an archive counts whatever it holds, a file's suffix whatever
 /// the file holds.
 HourProbe ProbeStore(const HourPlace& place, int i_Stunde, const FileSystem& files = DiskFiles());
-
-/// What a lookup keeps of its readers from hour to hour for hours of `probe`'s store: for the
-/// threads' memory model of a walk.
-size_t ReadersMemory(HourProbe probe);
-/// What the lookups of a run share for hours of `store`.
-size_t SharedReadersMemory(HourStore store);
 
 class HourLookup {
  public:

@@ -17,41 +17,48 @@ constexpr const char* kMinutes[] = {"50", "45"};
 // The folders that places lie in.
 enum class Folder { kMonth, kPfad, kYear };
 
+// What an archive is named by, and what it holds of the hour: a month's archive is named by the
+// year and month and holds the hour's file as it would lie in a folder (plain, .gz or .bz2), a
+// daily one by the name's day and holds its HDF5 file.
+enum class Archive { kNone, kOfMonth, kOfDay };
+
 // One form of the hour's place: its file's name (the product's or the climatology's) + `suffix`
-// in `folder`, or for an archive `archive` + year and month (a month's) or the name's day (a
-// daily one) + `suffix`.
+// in `folder`, or for an archive `prefix` + what `archive` names it by + `suffix`.
 struct Form {
   HourStore store;
   bool radklim;
   Folder folder;
-  const char* archive;  // nullptr for a file of the hour's own
+  Archive archive;
+  const char* prefix;  // of an archive's name
   const char* suffix;
 };
 
 // The lookup's order, as the head of hour_places.h tells it.
 constexpr Form kForms[] = {
-    {HourStore::kPlainFile, false, Folder::kMonth, nullptr, ""},
-    {HourStore::kGzipFile, false, Folder::kMonth, nullptr, ".gz"},
-    {HourStore::kBzip2File, false, Folder::kMonth, nullptr, ".bz2"},
-    {HourStore::kMonthArchive, false, Folder::kYear, "RW", ".tar.gz"},
-    {HourStore::kMonthArchive, false, Folder::kYear, "RW", ".tar"},
-    {HourStore::kMonthArchive, false, Folder::kYear, "RW-", ".tar.gz"},
-    {HourStore::kMonthArchive, false, Folder::kYear, "RW-", ".tar"},
-    {HourStore::kPlainFile, false, Folder::kPfad, nullptr, ""},
-    {HourStore::kGzipFile, false, Folder::kPfad, nullptr, ".gz"},
-    {HourStore::kBzip2File, false, Folder::kPfad, nullptr, ".bz2"},
-    {HourStore::kPlainFile, true, Folder::kMonth, nullptr, ""},
-    {HourStore::kGzipFile, true, Folder::kMonth, nullptr, ".gz"},
-    {HourStore::kBzip2File, true, Folder::kMonth, nullptr, ".bz2"},
-    {HourStore::kMonthArchive, true, Folder::kYear, "RW2017.002_", ".tar.gz"},
-    {HourStore::kMonthArchive, true, Folder::kYear, "RW2017.002_", ".tar"},
-    {HourStore::kPlainFile, true, Folder::kPfad, nullptr, ""},
-    {HourStore::kGzipFile, true, Folder::kPfad, nullptr, ".gz"},
-    {HourStore::kBzip2File, true, Folder::kPfad, nullptr, ".bz2"},
-    {HourStore::kHdf5File, false, Folder::kMonth, nullptr, ".hdf5"},
-    {HourStore::kHdf5File, false, Folder::kPfad, nullptr, ".hdf5"},
-    {HourStore::kDayArchive, false, Folder::kMonth, kDayArchivePrefix.data(), ".tar.gz"},
-    {HourStore::kDayArchive, false, Folder::kPfad, kDayArchivePrefix.data(), ".tar.gz"},
+    {HourStore::kPlainFile, false, Folder::kMonth, Archive::kNone, "", ""},
+    {HourStore::kGzipFile, false, Folder::kMonth, Archive::kNone, "", ".gz"},
+    {HourStore::kBzip2File, false, Folder::kMonth, Archive::kNone, "", ".bz2"},
+    {HourStore::kMonthArchive, false, Folder::kYear, Archive::kOfMonth, "RW", ".tar.gz"},
+    {HourStore::kMonthArchive, false, Folder::kYear, Archive::kOfMonth, "RW", ".tar"},
+    {HourStore::kMonthArchive, false, Folder::kYear, Archive::kOfMonth, "RW-", ".tar.gz"},
+    {HourStore::kMonthArchive, false, Folder::kYear, Archive::kOfMonth, "RW-", ".tar"},
+    {HourStore::kPlainFile, false, Folder::kPfad, Archive::kNone, "", ""},
+    {HourStore::kGzipFile, false, Folder::kPfad, Archive::kNone, "", ".gz"},
+    {HourStore::kBzip2File, false, Folder::kPfad, Archive::kNone, "", ".bz2"},
+    {HourStore::kPlainFile, true, Folder::kMonth, Archive::kNone, "", ""},
+    {HourStore::kGzipFile, true, Folder::kMonth, Archive::kNone, "", ".gz"},
+    {HourStore::kBzip2File, true, Folder::kMonth, Archive::kNone, "", ".bz2"},
+    {HourStore::kMonthArchive, true, Folder::kYear, Archive::kOfMonth, "RW2017.002_", ".tar.gz"},
+    {HourStore::kMonthArchive, true, Folder::kYear, Archive::kOfMonth, "RW2017.002_", ".tar"},
+    {HourStore::kPlainFile, true, Folder::kPfad, Archive::kNone, "", ""},
+    {HourStore::kGzipFile, true, Folder::kPfad, Archive::kNone, "", ".gz"},
+    {HourStore::kBzip2File, true, Folder::kPfad, Archive::kNone, "", ".bz2"},
+    {HourStore::kHdf5File, false, Folder::kMonth, Archive::kNone, "", ".hdf5"},
+    {HourStore::kHdf5File, false, Folder::kPfad, Archive::kNone, "", ".hdf5"},
+    {HourStore::kDayArchive, false, Folder::kMonth, Archive::kOfDay, kDayArchivePrefix.data(),
+     ".tar.gz"},
+    {HourStore::kDayArchive, false, Folder::kPfad, Archive::kOfDay, kDayArchivePrefix.data(),
+     ".tar.gz"},
 };
 
 // A name from an archive's content as a line may show it: a control character could move the
@@ -123,14 +130,18 @@ bool HourPlaces::Next() {
       current_.path = place_.Pfad + place_.s_Jahr + DirectorySeparator();
       break;
   }
-  if (form.archive == nullptr) {
-    current_.path += name + form.suffix;
-  } else if (form.store == HourStore::kDayArchive) {
-    current_.path += form.archive + name_.substr(kProductPrefix.size(), 6) + form.suffix;
-    current_.members = {name_ + ".hdf5"};
-  } else {
-    current_.path += form.archive + place_.s_Jahr + place_.s_Monat + form.suffix;
-    current_.members = {name, name + ".gz", name + ".bz2"};
+  switch (form.archive) {
+    case Archive::kNone:
+      current_.path += name + form.suffix;
+      break;
+    case Archive::kOfDay:
+      current_.path += form.prefix + name_.substr(kProductPrefix.size(), 6) + form.suffix;
+      current_.members = {name_ + ".hdf5"};
+      break;
+    case Archive::kOfMonth:
+      current_.path += form.prefix + place_.s_Jahr + place_.s_Monat + form.suffix;
+      current_.members = {name, name + ".gz", name + ".bz2"};
+      break;
   }
   return true;
 }

@@ -23,6 +23,8 @@
 #include <string_view>
 #include <vector>
 
+#include "hours/hour_stores.h"
+
 namespace rwpm {
 
 /// Where the hours of one day lie and what their names are made of: the archive root as typed,
@@ -57,17 +59,6 @@ std::string ArchiveLine(const std::string& archive, const std::string& within,
 
 /// True for the path of a daily archive of HDF5 hours (a month's archive is RW<year><MM>...).
 bool IsDayArchive(const std::string& path);
-
-/// Where an hour's file is kept, as far as the names that exist tell before anything is read.
-enum class HourStore {
-  kNone,          // no file of the hour
-  kPlainFile,     // a file of the hour's name in the month's folder or in Pfad
-  kGzipFile,      // a file of its own named .gz
-  kBzip2File,     // ... named .bz2
-  kHdf5File,      // ... named .hdf5
-  kMonthArchive,  // the month's archive
-  kDayArchive,    // the daily archive of HDF5 hours
-};
 
 /// One place where the file of an hour may be.
 struct PlaceOfHour {

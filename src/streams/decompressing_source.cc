@@ -10,9 +10,6 @@ namespace rwpm {
 
 namespace {
 
-// Large enough that a refill costs little beside the decompression of what it brings.
-constexpr size_t kInputBytes = 256 * 1024;
-
 // The codecs count their output in 32 bits.
 constexpr size_t kMaxStep = std::numeric_limits<uint32_t>::max();
 

@@ -19,6 +19,10 @@ class DecompressingSource : public ByteSource {
   DecompressingSource(const DecompressingSource&) = delete;
   DecompressingSource& operator=(const DecompressingSource&) = delete;
 
+  /// The compressed stream's bytes are read in parts of this size: large enough that a refill
+  /// costs little beside the decompression of what it brings.
+  static constexpr size_t kInputBytes = 256 * 1024;
+
   /// Starts over on the compressed stream `in`, from its first byte.
   void Start(ByteSource& in);
 
@@ -58,7 +62,7 @@ class DecompressingSource : public ByteSource {
 
   std::string_view signature_;
   ByteSource* in_ = nullptr;
-  std::unique_ptr<unsigned char[]> buffer_;  // 256 KiB, not zeroed: pages taken as used
+  std::unique_ptr<unsigned char[]> buffer_;  // kInputBytes, not zeroed: pages taken as used
   Input input_{nullptr, 0, false};
   bool started_ = false;  // the first member's Reset is done
   bool done_ = false;     // the last member ended

@@ -9,14 +9,6 @@
 
 namespace rwpm {
 
-namespace {
-
-// What libarchive is handed per call: an inflater fills it in one go. Every thread walking
-// archives holds one; 64 KB read a year of monthly archives as fast as 256 KB did.
-constexpr size_t kBlockBytes = 64 * 1024;
-
-}  // namespace
-
 bool UsableMemberName(const std::string& name) {
   if (name.empty() || name[0] == '/') return false;
   for (size_t begin = 0; begin <= name.size();) {

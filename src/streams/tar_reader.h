@@ -20,6 +20,10 @@ class TarReader final : public ByteSource {
   TarReader(const TarReader&) = delete;
   TarReader& operator=(const TarReader&) = delete;
 
+  /// What libarchive is handed per call: an inflater fills it in one go. Every thread walking
+  /// archives holds one; 64 KB read a year of monthly archives as fast as 256 KB did.
+  static constexpr size_t kBlockBytes = 64 * 1024;
+
   /// Starts reading the archive whose bytes `in` gives, from its first one. Returns 0,
   /// io_code::kOutOfMemory, io_code::kFileCorrupt when they are no tar archive, or the code of a
   /// failed read of `in`.
@@ -47,7 +51,7 @@ class TarReader final : public ByteSource {
 
   struct archive* archive_ = nullptr;
   ByteSource* in_ = nullptr;
-  std::unique_ptr<unsigned char[]> block_;  // 256 KiB, not zeroed: pages taken as used
+  std::unique_ptr<unsigned char[]> block_;  // kBlockBytes, not zeroed: pages taken as used
   int32_t in_code_ = 0;  // the code of a failed read of `in`, which libarchive knows only as -1
 };
 

@@ -3,28 +3,11 @@
 #include <algorithm>
 
 #include "hours/hour_lookup.h"
+#include "hours/hour_stores.h"
 
 namespace rwpm {
 
 namespace {
-
-// A .gz hour is unpacked in a fraction of the time the run's thread takes to add its sums and
-// tell its line: more than eight threads only wait for it, their sums in flight costing memory
-// traffic (a month on 15 processors took 0.23 s with 13 threads, 0.12 s with 8).
-// A .bz2 hour takes 10 to 30 ms, as its data go, and a thread that has walked one waits for room
-// for the next while an older hour is still being walked. The eight threads that memory allowed
-// (with eight hours in flight) waited a third of their time; six, with thirteen in flight, hardly
-// at all, and a month took 0.28 to 0.30 x bzcat's time against 0.35 to 0.41.
-int MostWorkers(HourStore store) {
-  switch (store) {
-    case HourStore::kGzipFile:
-      return 8;
-    case HourStore::kBzip2File:
-      return 6;
-    default:
-      return kMostWorkers;
-  }
-}
 
 // Where the first hour of the day that has a file is kept; kNone for a day without any.
 HourProbe DayStore(const HourPlace& place) {
@@ -46,23 +29,22 @@ WalkPlan PlanSegments(const std::string& Pfad, const std::vector<WalkDay>& days)
     const size_t first = d * 24;
     const HourPlace place{Pfad, day.s_Jahr, day.s_Monat, day.DateiName_1};
     const HourProbe probe = DayStore(place);
-    const HourStore store = probe.store;
+    const StoreNeeds& needs = NeedsOf(probe.store);
     const bool same_month = month_open && days[d - 1].s_Monat == day.s_Monat &&
                             days[d - 1].s_Jahr == day.s_Jahr;
-    month_open = store == HourStore::kMonthArchive;
+    month_open = needs.cut == StoreCut::kMonth;
     plan.readers = std::max(plan.readers, ReadersMemory(probe));
-    plan.shared = std::max(plan.shared, SharedReadersMemory(store));
-    plan.most_workers = std::min(plan.most_workers, MostWorkers(store));
-    switch (store) {
-      case HourStore::kNone:
-      case HourStore::kPlainFile:
+    plan.shared = std::max(plan.shared, needs.shared);
+    plan.most_workers = std::min(plan.most_workers, needs.most_workers);
+    switch (needs.cut) {
+      case StoreCut::kOnMain:
         if (!segments.empty() && segments.back().on_main) {
           segments.back().last = first + 24;
         } else {
           segments.push_back(WalkSegment{first, first + 24, true});
         }
         break;
-      case HourStore::kMonthArchive:
+      case StoreCut::kMonth:
         plan.may_fold = true;
         if (same_month) {
           segments.back().last = first + 24;
@@ -70,13 +52,11 @@ WalkPlan PlanSegments(const std::string& Pfad, const std::vector<WalkDay>& days)
           segments.push_back(WalkSegment{first, first + 24, false});
         }
         break;
-      case HourStore::kDayArchive:
+      case StoreCut::kDay:
         plan.may_fold = true;
         segments.push_back(WalkSegment{first, first + 24, false});
         break;
-      case HourStore::kGzipFile:
-      case HourStore::kBzip2File:
-      case HourStore::kHdf5File:
+      case StoreCut::kHourly:
         for (size_t h = first; h < first + 24; ++h) {
           segments.push_back(WalkSegment{h, h + 1, false});
         }

@@ -45,10 +45,12 @@ struct WalkPlan {
 };
 
 /// The period `days` of the archive at Pfad cut into segments by where each day's first hour
-/// with a file is kept (ProbeStore): days of plain files, and days without any, stay on the
-/// run's thread, read in order as the disk gives them best; the days of a month's archive are one
-/// segment, as the archive is read once from its start; a daily archive is one; a day of
-/// compressed or HDF5 files is an hour to a segment.
+/// with a file is kept (ProbeStore), as the store's row says (StoreNeeds::cut): days of plain
+/// files, and days without any, stay on the run's thread, read in order as the disk gives them
+/// best; the days of a month's archive are one segment, as the archive is read once from its
+/// start; a daily archive is one; a day of compressed or HDF5 files is an hour to a segment. Its
+/// threads' readers and what they share are those of the dearest store, its threads at most those
+/// of the store that keeps the fewest busy.
 WalkPlan PlanSegments(const std::string& Pfad, const std::vector<WalkDay>& days);
 
 /// How many threads walk a plan ahead, and how many segments they may hold walked and not yet
