@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "core/product_grid.h"
 #include "core/run_data.h"
 #include "core/sum_grid.h"
 #include "session/console.h"
@@ -23,8 +24,8 @@ constexpr size_t kRasterChunk = size_t{1} << 20;
 using RasterSink = std::function<int32_t(const char* data, size_t size)>;
 void FormatRaster(const SumGrid& Summe, int32_t AnzahlTage, const RasterSink& write);
 
-/// The grid's coordinate system in ESRI WKT, as the result's .prj holds it: one line, no line end.
-extern const char kProjectionWkt[];
+/// The grid's coordinate system, as the result's .prj holds it.
+using product_grid::kProjectionWkt;
 
 /// Names the result file (`ZielPfad` followed directly by the name), announces it on the console
 /// with "Ausgabe Mittel: ", and writes it atomically together with its coordinate system, the same
