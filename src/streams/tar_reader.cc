@@ -12,7 +12,7 @@ namespace rwpm {
 namespace {
 
 // What libarchive is handed per call: an inflater fills it in one go. Every thread walking
-// archives holds one; 64 KB read a year of monthly archives as fast as 256 KB did.
+// archives holds one: larger blocks read no faster (bench/notes.md).
 constexpr size_t kBlockBytes = 64 * 1024;
 
 }  // namespace
