@@ -110,9 +110,10 @@ void FormatRaster(const SumGrid& Summe, int32_t AnzahlTage, const RasterSink& wr
   IoCheck(write(begin, static_cast<size_t>(out - begin)));
 }
 
-void WriteResult(const RunData& run, Console& con) {
+void WriteResult(const SumGrid& Summe, const Period& period, const std::string& ZielPfad,
+                 Console& con) {
   const std::string NameDatei =
-      run.ZielPfad + ResultFileName(run.datumZeitstart, run.datumZeitende);
+      ZielPfad + ResultFileName(period.datumZeitstart, period.datumZeitende);
   con.Line("Ausgabe Mittel: ", Native{NameDatei});
   // Counted as the system counts it; a longer name would be cut, so it is refused before anything.
   // The .prj's name is as long.
@@ -132,7 +133,7 @@ void WriteResult(const RunData& run, Console& con) {
     IoCheck(prj.Write(kProjectionWkt, sizeof kProjectionWkt - 1));
   });
   ConcerningFile(NameDatei, [&] {
-    FormatRaster(run.Summe, run.AnzahlTage,
+    FormatRaster(Summe, period.AnzahlTage,
                  [&fi](const char* data, size_t size) { return fi.Write(data, size); });
     IoCheck(CommitTogether({&prj, &fi}));
   });

@@ -12,6 +12,7 @@
 #include "support/date_parts.h"
 #include "support/fake_console.h"
 #include "support/program.h"
+#include "support/run_fields.h"
 #include "support/rw_files.h"
 #include "support/sum_totals.h"
 #include "support/temp_dir.h"
@@ -64,7 +65,7 @@ class WalkTest : public testing::Test {
   const std::string root = dir.path();
   test::FakeConsoleIo io{""};
   Console con{io, ConsoleEncoding::Utf8()};
-  std::unique_ptr<RunData> run = std::make_unique<RunData>();
+  std::unique_ptr<test::RunFields> run = std::make_unique<test::RunFields>();
 };
 
 TEST_F(WalkTest, OneDayMinuteFiftyFirstThenFortyFive) {
