@@ -16,7 +16,8 @@ inline constexpr double kSouthMetres = -4658645.0;
 inline constexpr double kCellMetres = 1000.0;
 
 /// The projection: polar stereographic of the north pole on a sphere, true to scale at
-/// kTrueLatitude, kCentralMeridian pointing up, no false easting or northing.
+/// kTrueLatitudeDegrees north, kCentralMeridianDegrees pointing up, no false easting or
+/// northing.
 inline constexpr double kSphereRadiusMetres = 6370040.0;
 inline constexpr double kTrueLatitudeDegrees = 60.0;
 inline constexpr double kCentralMeridianDegrees = 10.0;
