@@ -10,7 +10,7 @@
 #include <string>
 
 #include "core/calendar.h"
-#include "core/run_data.h"
+#include "core/period.h"
 #include "core/sum_grid.h"
 #include "raster_writer.h"
 #include "session/console.h"
@@ -53,19 +53,20 @@ BENCHMARK(FormatOnly)->Arg(1)->Arg(31)->Unit(benchmark::kMillisecond);
 // WriteResult over the previous result, as a run does: the values formatted and written, the
 // .prj beside them, both flushed to the disk and put in place.
 void WriteResultFile(benchmark::State& state) {
-  auto run = std::make_unique<RunData>();
-  FillDay(run->Summe, static_cast<uint64_t>(state.range(0)));
-  run->AnzahlTage = static_cast<int32_t>(state.range(0));
-  run->datumZeitstart = EncodeDate(2022, 10, 18);
-  run->datumZeitende = run->datumZeitstart + 1;
-  run->ZielPfad = MakeDirectory();
+  auto Summe = std::make_unique<SumGrid>();
+  FillDay(*Summe, static_cast<uint64_t>(state.range(0)));
+  Period period;
+  period.AnzahlTage = static_cast<int32_t>(state.range(0));
+  period.datumZeitstart = EncodeDate(2022, 10, 18);
+  period.datumZeitende = period.datumZeitstart + 1;
+  const std::string ZielPfad = MakeDirectory();
   test::FakeConsoleIo io("");
   Console con(io, ConsoleEncoding::Utf8());
-  for (auto _ : state) WriteResult(*run, con);
-  const std::string name = run->ZielPfad + "Mittel_20221018_20221019";
+  for (auto _ : state) WriteResult(*Summe, period, ZielPfad, con);
+  const std::string name = ZielPfad + "Mittel_20221018_20221019";
   unlink((name + ".asc").c_str());
   unlink((name + ".prj").c_str());
-  rmdir(run->ZielPfad.c_str());
+  rmdir(ZielPfad.c_str());
 }
 BENCHMARK(WriteResultFile)->Arg(1)->Arg(31)->Unit(benchmark::kMillisecond);
 

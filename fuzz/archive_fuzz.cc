@@ -26,7 +26,7 @@
 #include "core/cell_words.h"
 #include "core/failure.h"
 #include "core/radar_unit_1.h"
-#include "core/run_data.h"
+#include "core/period.h"
 #include "core/sum_grid.h"
 #include "hours/hour_lookup.h"
 #include "mismatch.h"
@@ -118,19 +118,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Write(archive ? archive_path : file_path, data + 1, size - 1);
 
   // The program: the walk of the day, hour 0 the only one that may be there.
-  const auto run = std::make_unique<RunData>();
-  run->datumZeitstart = EncodeDate(2016, 6, 1);
-  run->AnzahlTage = 1;
-  run->Pfad = root;
+  const auto sums = std::make_unique<SumGrid>();
+  Period period;
+  period.datumZeitstart = EncodeDate(2016, 6, 1);
+  period.AnzahlTage = 1;
   test::FakeConsoleIo io("");
   Console con(io, ConsoleEncoding::Utf8());
   int32_t code = 0;
   try {
-    RunWalk(*run, con, 2);
+    RunWalk(period, root, *sums, con, 2);
   } catch (const EInOutError& e) {
     code = e.ErrorCode;
   }
-  const SumGrid* const Summe = &run->Summe;
+  const SumGrid* const Summe = sums.get();
   const std::string line = io.out.substr(0, io.out.find("\r\n"));
   const bool found = line.rfind("Fehler in: ", 0) != 0;
   // An archive that also holds a later hour of the day adds that hour's cells too.

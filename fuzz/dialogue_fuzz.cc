@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/failure.h"
-#include "core/run_data.h"
+#include "core/period.h"
 #include "dialogue.h"
 #include "mismatch.h"
 #include "platform/regional.h"
@@ -114,10 +114,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data) + 2, size - 2);
 
   static const RegionalSettings region = RegionalSettings::FromUser();
-  static RunData* const run = new RunData;  // one, as in a run: its sum grid is large
-  run->datumZeitstart = run->datumZeitende = -1;
-  run->AnzahlTage = -1;
-  run->Pfad = run->ZielPfad = "unset";
+  RunRequest run;
+  run.period.datumZeitstart = run.period.datumZeitende = -1;
+  run.period.AnzahlTage = -1;
+  run.Pfad = run.ZielPfad = "unset";
 
   test::FakeConsoleIo io(std::string(input), chunk);
   io.read_error = read_error;
@@ -128,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Console con(io, ConsoleEncoding::Utf8());
   int status = 0;
   try {
-    RunDialogue(*run, con, region, kNow);
+    run = RunDialogue(con, region, kNow);
   } catch (const Exception& E) {
     con.WriteFailureLine(E.ClassName(), E.Message);
     status = 1;
@@ -145,9 +145,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (io.out != expected) Mismatch("transcript", expected, io.out);
   if (status != t.status) Mismatch("status", std::to_string(t.status), std::to_string(status));
   if (status == 0) {
-    if (run->datumZeitstart != t.start || run->datumZeitende != t.end || run->AnzahlTage != t.days ||
-        run->Pfad != t.pfad || run->ZielPfad != t.ziel_pfad) {
-      Mismatch("values", t.pfad + " | " + t.ziel_pfad, run->Pfad + " | " + run->ZielPfad);
+    const Period& period = run.period;
+    if (period.datumZeitstart != t.start || period.datumZeitende != t.end ||
+        period.AnzahlTage != t.days || run.Pfad != t.pfad || run.ZielPfad != t.ziel_pfad) {
+      Mismatch("values", t.pfad + " | " + t.ziel_pfad, run.Pfad + " | " + run.ZielPfad);
     }
   }
   return 0;

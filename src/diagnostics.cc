@@ -4,17 +4,17 @@
 
 namespace rwpm {
 
-int ReportHours(const RunData& run, Diagnostics& diag) {
-  if (run.Fehlend == 0) return 0;
-  if (run.Gefunden == 0) {
+int ReportHours(const HourCounts& hours, const std::string& Pfad, Diagnostics& diag) {
+  if (hours.Fehlend == 0) return 0;
+  if (hours.Gefunden == 0) {
     // Quoted, so that a trailing blank or a missing final separator shows.
     diag.Line("keine RW-Datei des Zeitraums unter dem Daten-Pfad für RW-Dateien \"",
-              Native{run.Pfad}, "\" gefunden; das Ergebnis enthält nur Nullen");
+              Native{Pfad}, "\" gefunden; das Ergebnis enthält nur Nullen");
     return 2;
   }
-  diag.Line(std::to_string(run.Gefunden), " von ",
-            std::to_string(run.Gefunden + run.Fehlend), " Stunden des Zeitraums gefunden, ",
-            std::to_string(run.Fehlend), " fehlen; das Mittel zählt fehlende Stunden als 0");
+  diag.Line(std::to_string(hours.Gefunden), " von ",
+            std::to_string(hours.Gefunden + hours.Fehlend), " Stunden des Zeitraums gefunden, ",
+            std::to_string(hours.Fehlend), " fehlen; das Mittel zählt fehlende Stunden als 0");
   return 0;
 }
 

@@ -6,10 +6,10 @@
 #include <string_view>
 
 #include "core/failure.h"
-#include "core/run_data.h"
 #include "platform/console_encoding.h"
 #include "platform/std_streams.h"
 #include "session/console.h"
+#include "walk/walk.h"
 
 namespace rwpm {
 
@@ -36,10 +36,10 @@ class Diagnostics {
 };
 
 /// After a run that wrote its result: how many of the period's hours were found, when some were
-/// missing; when none was, that nothing was found under the archive root as typed. Nothing for
+/// missing; when none was, that nothing was found under the archive root `Pfad` as typed. Nothing for
 /// a period of no hours or one whose every hour was found. Returns the exit status: 2 when not
 /// one hour of the period was found (the result holds nothing but zeros), else 0.
-int ReportHours(const RunData& run, Diagnostics& diag);
+int ReportHours(const HourCounts& hours, const std::string& Pfad, Diagnostics& diag);
 
 /// After the failure line of `failure`: the file or folder it concerns and why, when the failure
 /// names one.

@@ -1,16 +1,26 @@
 // The console dialogue that fixes the period and the two directories.
 #pragma once
 
-#include "core/run_data.h"
+#include <string>
+
+#include "core/period.h"
 #include "platform/regional.h"
 #include "session/console.h"
 
 namespace rwpm {
 
+/// What the dialogue fixes: the period and the two directories, each as typed (bytes of the
+/// console's character set).
+struct RunRequest {
+  Period period;
+  std::string Pfad;      // archive root
+  std::string ZielPfad;  // result directory
+};
+
 /// Prints the banner for `now` and the title, asks for the start and the end date and the two
-/// paths, and prints the period. Sets the dialogue's fields of `run`; raises EInOutError for a
-/// console failure or a token that is no number, EConvertError for an impossible date.
-void RunDialogue(RunData& run, Console& con, const RegionalSettings& region, double now);
+/// paths, and prints the period. Raises EInOutError for a console failure or a token that is no
+/// number, EConvertError for an impossible date.
+RunRequest RunDialogue(Console& con, const RegionalSettings& region, double now);
 
 /// A day value in the short date format.
 std::string DateToStr(double day_value, const RegionalSettings& region);

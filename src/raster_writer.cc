@@ -13,33 +13,8 @@
 namespace rwpm {
 namespace {
 
-// The corner keeps the decimal commas that the users' existing files have; GDAL's reader takes
-// them as decimal separators (checked by gdal_read_test).
-constexpr char kHeader[] =
-    "NCOLS 900\r\n"
-    "NROWS 900\r\n"
-    "XLLCORNER -523,4622\r\n"
-    "YLLCORNER -4658,645\r\n"
-    "CELLSIZE 1\r\n"
-    "NODATA_VALUE -1\r\n";
-constexpr size_t kHeaderSize = sizeof kHeader - 1;
+constexpr size_t kHeaderSize = sizeof product_grid::kAsciiHeader - 1;
 static_assert(kHeaderSize == 93);
-
-}  // namespace
-
-// The RADOLAN grid: polar stereographic on a sphere of radius 6370040 m, true at 60 N, 10 E up,
-// in the header's kilometres. GIS readers need all of it on one line: GDAL ignores a .prj that
-// starts with an empty line.
-const char kProjectionWkt[] =
-    "PROJCS[\"RADOLAN_Polar_Stereographic\","
-    "GEOGCS[\"GCS_Sphere\",DATUM[\"D_Sphere\",SPHEROID[\"Sphere\",6370040.0,0.0]],"
-    "PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]],"
-    "PROJECTION[\"Stereographic_North_Pole\"],"
-    "PARAMETER[\"False_Easting\",0.0],PARAMETER[\"False_Northing\",0.0],"
-    "PARAMETER[\"Central_Meridian\",10.0],PARAMETER[\"Standard_Parallel_1\",60.0],"
-    "UNIT[\"Kilometer\",1000.0]]";
-
-namespace {
 
 // A row of the largest totals: 20 digits and a space per cell, room for Decimal's 4 bytes too.
 constexpr size_t kMaxRowBytes = SumGrid::kColumns * 21;
@@ -110,7 +85,7 @@ void FormatRaster(const SumGrid& Summe, int32_t AnzahlTage, const RasterSink& wr
   std::unique_ptr<char[]> buffer(new char[kRasterChunk]);
   char* const begin = buffer.get();
   char* const end = begin + kRasterChunk;
-  std::memcpy(begin, kHeader, kHeaderSize);
+  std::memcpy(begin, product_grid::kAsciiHeader, kHeaderSize);
   char* out = begin + kHeaderSize;
 
   // 0 / 0 at the first cell: the division of the count itself fails before any value exists.
@@ -135,9 +110,10 @@ void FormatRaster(const SumGrid& Summe, int32_t AnzahlTage, const RasterSink& wr
   IoCheck(write(begin, static_cast<size_t>(out - begin)));
 }
 
-void WriteResult(const RunData& run, Console& con) {
+void WriteResult(const SumGrid& Summe, const Period& period, const std::string& ZielPfad,
+                 Console& con) {
   const std::string NameDatei =
-      run.ZielPfad + ResultFileName(run.datumZeitstart, run.datumZeitende);
+      ZielPfad + ResultFileName(period.datumZeitstart, period.datumZeitende);
   con.Line("Ausgabe Mittel: ", Native{NameDatei});
   // Counted as the system counts it; a longer name would be cut, so it is refused before anything.
   // The .prj's name is as long.
@@ -157,7 +133,7 @@ void WriteResult(const RunData& run, Console& con) {
     IoCheck(prj.Write(kProjectionWkt, sizeof kProjectionWkt - 1));
   });
   ConcerningFile(NameDatei, [&] {
-    FormatRaster(run.Summe, run.AnzahlTage,
+    FormatRaster(Summe, period.AnzahlTage,
                  [&fi](const char* data, size_t size) { return fi.Write(data, size); });
     IoCheck(CommitTogether({&prj, &fi}));
   });

@@ -6,7 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "core/run_data.h"
+#include "core/period.h"
+#include "core/product_grid.h"
 #include "core/sum_grid.h"
 #include "session/console.h"
 
@@ -23,17 +24,19 @@ constexpr size_t kRasterChunk = size_t{1} << 20;
 using RasterSink = std::function<int32_t(const char* data, size_t size)>;
 void FormatRaster(const SumGrid& Summe, int32_t AnzahlTage, const RasterSink& write);
 
-/// The grid's coordinate system in ESRI WKT, as the result's .prj holds it: one line, no line end.
-extern const char kProjectionWkt[];
+/// The grid's coordinate system, as the result's .prj holds it.
+using product_grid::kProjectionWkt;
 
-/// Names the result file (`ZielPfad` followed directly by the name), announces it on the console
-/// with "Ausgabe Mittel: ", and writes it atomically together with its coordinate system, the same
-/// name with ".prj" for ".asc": older files of these names are replaced only by a complete pair,
-/// and both get the result's permissions. Raises EInOutError with io_code::kPathNotFound for a name
-/// of 260 bytes or more (before anything is touched) or a missing directory, with the system's code
+/// Names the result file of `period` (`ZielPfad` followed directly by the name), announces it on
+/// the console with "Ausgabe Mittel: ", and writes it atomically together with its coordinate
+/// system, the same name with ".prj" for ".asc": older files of these names are replaced only by
+/// a complete pair, and both get the result's permissions. Its cells are Summe's totals divided by
+/// period.AnzahlTage (FormatRaster). Raises EInOutError with io_code::kPathNotFound for a name of
+/// 260 bytes or more (before anything is touched) or a missing directory, with the system's code
 /// for a file that cannot be created, written or flushed, and EInvalidOp for a period of 0 days;
 /// none of these leaves a file behind or changes an older one. An EInOutError names the file it
 /// concerns, the result's or the .prj's.
-void WriteResult(const RunData& run, Console& con);
+void WriteResult(const SumGrid& Summe, const Period& period, const std::string& ZielPfad,
+                 Console& con);
 
 }  // namespace rwpm

@@ -2,11 +2,10 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <new>
 
 #include "core/failure.h"
-#include "core/run_data.h"
+#include "core/sum_grid.h"
 #include "dialogue.h"
 #include "platform/std_streams.h"
 #include "raster_writer.h"
@@ -38,12 +37,13 @@ void ReportFailure(const Exception& failure, Diagnostics& diag) {
 int Run(Console& con, Diagnostics& diag, const RegionalSettings& region, double now) {
   try {
     try {
-      // Made here, inside the handler: a machine without room for the sums fails like any other.
-      const auto run = std::make_unique<RunData>();
-      RunDialogue(*run, con, region, now);
-      RunWalk(*run, con);
-      WriteResult(*run, con);
-      return ReportHours(*run, diag);
+      // Made here, inside the handler, before the dialogue: a machine without room for the sums
+      // fails like any other, before it asks anything.
+      SumGrid Summe;
+      const RunRequest request = RunDialogue(con, region, now);
+      const HourCounts hours = RunWalk(request.period, request.Pfad, Summe, con);
+      WriteResult(Summe, request.period, request.ZielPfad, con);
+      return ReportHours(hours, request.Pfad, diag);
     } catch (const std::bad_alloc&) {
       // What was allocated is given back on the way here, so the report finds room again.
       throw EOutOfMemory();

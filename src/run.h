@@ -7,11 +7,13 @@
 
 namespace rwpm {
 
-/// Makes the run's data and runs the dialogue and the phases after it; a failure ends the run
-/// with its failure line, a lack of memory anywhere in it (the run's data included) with that of
-/// EOutOfMemory. What the console leaves unsaid goes to `diag`: the file a failure concerns, the
-/// hours missing, the lack of memory. Returns the process exit status: 0 after a normal run, 1 after a failure, 2
-/// after a run that wrote its result without finding one hour of its period.
+/// Holds the run's data: makes the sum grid, runs the dialogue, and hands what each phase makes
+/// to the phases after it (the period and the paths, the walk's sums and counts). A failure ends
+/// the run with its failure line, a lack of memory anywhere in it (the sum grid included) with
+/// that of EOutOfMemory. What the console leaves unsaid goes to `diag`: the file a failure
+/// concerns, the hours missing, the lack of memory. Returns the process exit status: 0 after a
+/// normal run, 1 after a failure, 2 after a run that wrote its result without finding one hour of
+/// its period.
 int Run(Console& con, Diagnostics& diag, const RegionalSettings& region, double now);
 
 /// The process's new-handler (std::set_new_handler), called when operator new finds no memory:

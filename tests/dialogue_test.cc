@@ -7,6 +7,7 @@
 #include "core/calendar.h"
 #include "support/fake_console.h"
 #include "support/program.h"
+#include "support/run_fields.h"
 #include "support/temp_dir.h"
 
 namespace rwpm {
@@ -103,7 +104,7 @@ class DialogueTest : public testing::Test {
     return io.out;
   }
 
-  RunData run;
+  test::RunFields run;
 };
 
 TEST_F(DialogueTest, BannerAndValuesOfTheExampleRun) {

@@ -10,6 +10,7 @@
 #include "raster_writer.h"
 #include "support/fake_console.h"
 #include "support/gdal_reader.h"
+#include "support/run_fields.h"
 #include "support/sum_totals.h"
 #include "support/temp_dir.h"
 
@@ -36,7 +37,7 @@ class GdalRead : public testing::Test {
 
   std::optional<std::string> python;
   test::TempDir dir;
-  RunData run;
+  test::RunFields run;
   test::FakeConsoleIo io{""};
   Console con{io, ConsoleEncoding::Utf8()};
 };

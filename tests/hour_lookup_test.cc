@@ -12,6 +12,7 @@
 #include "core/calendar.h"
 #include "core/failure.h"
 #include "support/fake_console.h"
+#include "support/run_fields.h"
 #include "support/rw_files.h"
 #include "support/shell.h"
 #include "support/sum_totals.h"
@@ -65,7 +66,7 @@ class HourLookupTest : public testing::Test {
   const std::string root = dir.path();
   test::FakeConsoleIo io{""};
   Console con{io, ConsoleEncoding::Utf8()};
-  std::unique_ptr<RunData> run = std::make_unique<RunData>();
+  std::unique_ptr<test::RunFields> run = std::make_unique<test::RunFields>();
 };
 
 // Which file counts when several forms of the hour are there: the first of the lookup's order.

@@ -16,6 +16,7 @@
 #include "hours/seen_archives.h"
 #include "support/date_parts.h"
 #include "support/fake_console.h"
+#include "support/run_fields.h"
 #include "support/rw_files.h"
 #include "support/shell.h"
 #include "support/sum_totals.h"
@@ -92,7 +93,7 @@ class MonthArchiveTest : public testing::Test {
   const std::string root = dir.path() + "rw/";
   test::FakeConsoleIo io{""};
   Console con{io, ConsoleEncoding::Utf8()};
-  std::unique_ptr<RunData> run = std::make_unique<RunData>();
+  std::unique_ptr<test::RunFields> run = std::make_unique<test::RunFields>();
 };
 
 TEST_F(MonthArchiveTest, WhichFileCounts) {

@@ -16,6 +16,7 @@
 #include "support/child_process.h"
 #include "support/fake_console.h"
 #include "support/program.h"
+#include "support/run_fields.h"
 #include "support/temp_dir.h"
 #include "support/traced_program.h"
 
@@ -97,7 +98,7 @@ class ResultFileTest : public testing::Test {
   }
 
   TempDir dir;
-  RunData run;
+  test::RunFields run;
   test::FakeConsoleIo io{""};
   Console con{io, ConsoleEncoding::Utf8()};
 };

@@ -12,7 +12,9 @@
 #include "support/date_parts.h"
 #include "support/fake_console.h"
 #include "support/program.h"
+#include "support/run_fields.h"
 #include "support/rw_files.h"
+#include "support/shell.h"
 #include "support/sum_totals.h"
 #include "support/temp_dir.h"
 
@@ -64,7 +66,7 @@ class WalkTest : public testing::Test {
   const std::string root = dir.path();
   test::FakeConsoleIo io{""};
   Console con{io, ConsoleEncoding::Utf8()};
-  std::unique_ptr<RunData> run = std::make_unique<RunData>();
+  std::unique_ptr<test::RunFields> run = std::make_unique<test::RunFields>();
 };
 
 TEST_F(WalkTest, OneDayMinuteFiftyFirstThenFortyFive) {
@@ -137,6 +139,31 @@ TEST_F(WalkTest, NoDaysNoLookups) {
     run->Summe.Add(1, 1, 9);
     EXPECT_EQ(Walk(2016, 6, 1, days), std::vector<std::string>{});
     EXPECT_EQ(test::TotalAt(run->Summe, 1, 1), 0u);
+  }
+}
+
+// The counts that the diagnostics report: every hour of the period once, found or missing, on
+// one thread and with the compressed hours walked ahead; a walk counts from 0 again.
+TEST_F(WalkTest, CountsEachHourFoundOrMissingOnce) {
+  const std::string packed = HourFile("2016/06/", "16060100", 50);  // a day walked ahead
+  MakeFile(packed, 1);
+  MakeFile(HourFile("2016/06/", "16060101", 50), 2);
+  test::Shell("gzip " + test::Quoted(packed));
+  MakeFile(HourFile("2016/06/", "16060223", 45), 4);
+  const struct {
+    int32_t days;
+    int64_t found, missing;
+  } cases[] = {{1, 2, 22}, {2, 3, 45}, {3, 3, 69}, {0, 0, 0}, {-2, 0, 0}};
+  for (int workers : {1, 4}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.days << " days on " << workers << " threads");
+      run->datumZeitstart = EncodeDate(2016, 6, 1);
+      run->AnzahlTage = c.days;
+      run->Pfad = root;
+      RunWalk(*run, con, workers);
+      EXPECT_EQ(run->hours.Gefunden, c.found);
+      EXPECT_EQ(run->hours.Fehlend, c.missing);
+    }
   }
 }
 

@@ -7,12 +7,12 @@
 #include <string_view>
 
 #include "core/cell_words.h"
-#include "core/sum_grid.h"
+#include "core/product_grid.h"
 
 namespace rwpm {
 
 /// The product's own grid.
-inline constexpr WordGrid kProductGrid{SumGrid::kRows, SumGrid::kColumns, 0, 0};
+inline constexpr WordGrid kProductGrid{product_grid::kRows, product_grid::kColumns, 0, 0};
 
 /// The grid of the radar climatology (RADKLIM RW): 1100 rows of 900 cells in the product's
 /// projection and of its 1 km size, its south-west corner 80 km east and 100 km south of the

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/product_grid.h"
+
 namespace rwpm {
 
 /// Totals are exact whole numbers for any length of period: each hour adds at most 65534 to a
@@ -33,8 +35,8 @@ class FoldRoom {
 
 class SumGrid {
  public:
-  static constexpr int kColumns = 900;
-  static constexpr int kRows = 900;
+  static constexpr int kColumns = product_grid::kColumns;
+  static constexpr int kRows = product_grid::kRows;
   static constexpr size_t kCells = static_cast<size_t>(kColumns) * kRows;
   /// The most that a pass of binary cell words adds to a cell: a 12-bit cell value.
   static constexpr uint16_t kPassMaximum = 4095;

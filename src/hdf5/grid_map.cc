@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "core/failure.h"
+#include "core/product_grid.h"
 #include "core/sum_grid.h"
 
 namespace rwpm {
@@ -13,11 +14,6 @@ namespace rwpm {
 namespace {
 
 constexpr double kDegree = 3.14159265358979323846 / 180;
-
-// The lower-left corner of the product grid and its cell size, in metres.
-constexpr double kProductWest = -523462.2;
-constexpr double kProductSouth = -4658645.0;
-constexpr double kProductCell = 1000.0;
 
 bool WholeSize(double n) { return n >= 1 && n <= INT32_MAX && n == std::floor(n); }
 
@@ -41,11 +37,14 @@ std::optional<PolarStereographic> Checked(const OdimGrid& grid) {
 }  // namespace
 
 PolarStereographic ProductProjection() {
-  return PolarStereographic(6370040.0, 0, 60 * kDegree, 10 * kDegree, 0, 0);
+  return PolarStereographic(product_grid::kSphereRadiusMetres, 0,
+                            product_grid::kTrueLatitudeDegrees * kDegree,
+                            product_grid::kCentralMeridianDegrees * kDegree, 0, 0);
 }
 
 PlanePoint ProductCellCentre(int x, int y) {
-  return {kProductWest + (x - 0.5) * kProductCell, kProductSouth + (y - 0.5) * kProductCell};
+  using namespace product_grid;
+  return {kWestMetres + (x - 0.5) * kCellMetres, kSouthMetres + (y - 0.5) * kCellMetres};
 }
 
 void GridMap::MakeFor(const OdimGrid& grid, int threads) {

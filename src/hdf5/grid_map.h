@@ -27,9 +27,7 @@ struct OdimGrid {
   }
 };
 
-/// The RW product grid: polar stereographic on the sphere of 6370.04 km, true to scale at 60
-/// degrees north, lon_0 10 degrees east; cells of 1 km from the lower-left corner -523.4622 km,
-/// -4658.645 km.
+/// The projection of the RW product grid (core/product_grid.h).
 PolarStereographic ProductProjection();
 /// The centre of column x, row y (both from 1, row 1 the southern one) of the product grid.
 PlanePoint ProductCellCentre(int x, int y);

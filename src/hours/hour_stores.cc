@@ -46,13 +46,11 @@ constexpr size_t kHdf5File = OdimHour::kSmallImage;
 constexpr size_t kHdf5Shared = 6 * 1024 * kKiB + OdimHour::kLargeHourMemory;
 
 // A .gz hour is unpacked in a fraction of the time the run's thread takes to add its sums and
-// tell its line: more than eight threads only wait for it, their sums in flight costing memory
-// traffic (a month on 15 processors took 0.23 s with 13 threads, 0.12 s with 8).
+// print its line: more threads than a few only wait for it, their sums in flight costing memory
+// traffic. A .bz2 hour takes long, and a thread that has walked one waits for room for the next
+// while an older hour is still being walked: fewer threads, with more hours in flight each, wait
+// less. The counts are measured (bench/notes.md).
 constexpr int kGzipWorkers = 8;
-// A .bz2 hour takes 10 to 30 ms, as its data go, and a thread that has walked one waits for room
-// for the next while an older hour is still being walked. The eight threads that memory allowed
-// (with eight hours in flight) waited a third of their time; six, with thirteen in flight, hardly
-// at all, and a month took 0.28 to 0.30 x bzcat's time against 0.35 to 0.41.
 constexpr int kBzip2Workers = 6;
 
 // In the order of HourStore.

@@ -51,7 +51,7 @@ class TarReader final : public ByteSource {
 
   struct archive* archive_ = nullptr;
   ByteSource* in_ = nullptr;
-  std::unique_ptr<unsigned char[]> block_;  // kBlockBytes, not zeroed: pages taken as used
+  std::unique_ptr<unsigned char[]> block_;  // kBlockBytes (64 KB), not zeroed: pages taken as used
   int32_t in_code_ = 0;  // the code of a failed read of `in`, which libarchive knows only as -1
 };
 

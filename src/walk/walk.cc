@@ -14,56 +14,72 @@ namespace rwpm {
 
 namespace {
 
-// The hours' lines on the console, and their count in the run's data.
+// The hours' lines on the console.
 class ConsoleLines final : public HourLines {
  public:
-  ConsoleLines(Console& con, RunData& run) : con_(con), run_(run) {}
-  void Found(const std::string& line) override {
-    con_.Line(Native{line});
-    ++run_.Gefunden;
-  }
+  explicit ConsoleLines(Console& con) : con_(con) {}
+  void Found(const std::string& line) override { con_.Line(Native{line}); }
   void Missing(const std::string& DateiName) override {
     con_.Line("Fehler in: ", Native{DateiName});
-    ++run_.Fehlend;
   }
 
  private:
   Console& con_;
-  RunData& run_;
+};
+
+// The count of the hours told, each told on to `next` first.
+class CountedLines final : public HourLines {
+ public:
+  explicit CountedLines(HourLines& next) : next_(next) {}
+  void Found(const std::string& line) override {
+    next_.Found(line);
+    ++counts_.Gefunden;
+  }
+  void Missing(const std::string& DateiName) override {
+    next_.Missing(DateiName);
+    ++counts_.Fehlend;
+  }
+  const HourCounts& Counts() const { return counts_; }
+
+ private:
+  HourLines& next_;
+  HourCounts counts_;
 };
 
 }  // namespace
 
-void RunWalk(RunData& run, Console& con, int workers) {
-  run.Summe.Clear();
-  run.Gefunden = run.Fehlend = 0;
-  if (run.AnzahlTage < 1) return;
-  const std::vector<WalkDay> days = WalkDays(run.datumZeitstart, run.AnzahlTage);
+HourCounts RunWalk(const Period& period, const std::string& Pfad, SumGrid& Summe, Console& con,
+                   int workers) {
+  Summe.Clear();
+  if (period.AnzahlTage < 1) return {};
+  const std::vector<WalkDay> days = WalkDays(period.datumZeitstart, period.AnzahlTage);
   if (workers == 0) workers = UsableProcessors();
   // One map between the grids of HDF5 hours for every thread, made with all of them.
   SharedGridMaps maps(std::min(workers, kMostWorkers));
   // Every thread's archives held to the files first opened by their names.
   SeenArchives seen;
   HourLookup hours(&maps, &seen);
-  ConsoleLines lines(con, run);
-  const HourWalk walk{run.Pfad, days, hours, lines, nullptr};
-  const WalkPlan plan = workers > 1 ? PlanSegments(run.Pfad, days) : WalkPlan{};
+  ConsoleLines printed(con);
+  CountedLines lines(printed);
+  const HourWalk walk{Pfad, days, hours, lines, nullptr};
+  const WalkPlan plan = workers > 1 ? PlanSegments(Pfad, days) : WalkPlan{};
   const std::vector<WalkSegment>& segments = plan.segments;
   const bool ahead = std::any_of(segments.begin(), segments.end(),
                                  [](const WalkSegment& s) { return !s.on_main; });
   if (!ahead) {
-    WalkHours(walk, {0, days.size() * 24}, run.Summe);
-    return;
+    WalkHours(walk, {0, days.size() * 24}, Summe);
+    return lines.Counts();
   }
   const AheadFit fit = FitAhead(plan, workers);
-  WalkAhead walk_ahead(run.Pfad, days, segments, fit.workers, fit.most_ahead, maps, seen);
+  WalkAhead walk_ahead(Pfad, days, segments, fit.workers, fit.most_ahead, maps, seen);
   for (size_t i = 0; i < segments.size(); ++i) {
     if (segments[i].on_main) {
-      WalkHours(walk, {segments[i].first, segments[i].last}, run.Summe);
+      WalkHours(walk, {segments[i].first, segments[i].last}, Summe);
     } else {
-      walk_ahead.Replay(i, walk, run.Summe);
+      walk_ahead.Replay(i, walk, Summe);
     }
   }
+  return lines.Counts();
 }
 
 }  // namespace rwpm

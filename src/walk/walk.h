@@ -2,21 +2,32 @@
 // added into the sum grid.
 #pragma once
 
-#include "core/run_data.h"
+#include <cstdint>
+#include <string>
+
+#include "core/period.h"
+#include "core/sum_grid.h"
 #include "session/console.h"
 
 namespace rwpm {
 
-/// Clears run.Summe and the counts of hours found and missing, then, for run.AnzahlTage days from run.datumZeitstart (none when below 1)
-/// and the hours 0 to 23 of each, adds the hour's file as HourLookup finds it (its names and the
-/// order of its places: hours/hour_places.h), after a line with what it read. An hour without a
-/// file prints "Fehler in: " and the minute-45 path in its month's folder (MissingPath), and the
-/// walk goes on. Each hour counts in run.Gefunden or run.Fehlend. Raises what HourLookup::Add raises
-/// and EInOutError for a console that can't be written.
+/// The period's hours as the walk found them.
+struct HourCounts {
+  int64_t Gefunden = 0;  // hours of the period whose file was added
+  int64_t Fehlend = 0;   // hours without a file
+};
+
+/// Clears Summe, then, for period.AnzahlTage days from period.datumZeitstart (none when below 1)
+/// and the hours 0 to 23 of each, adds the hour's file under `Pfad` as HourLookup finds it (its
+/// names and the order of its places: hours/hour_places.h) into Summe, after a line with what it
+/// read. An hour without a file prints "Fehler in: " and the minute-45 path in its month's folder
+/// (MissingPath), and the walk goes on. Returns how many hours were found and missing. Raises
+/// what HourLookup::Add raises and EInOutError for a console that can't be written.
 ///
 /// Days of plain files are walked on this thread. Compressed files, archives and HDF5 hours are
 /// walked ahead on up to `workers` threads (0: as many as the process may run on; 1: none),
 /// which changes nothing of the lines, their order, the cells added or the failure.
-void RunWalk(RunData& run, Console& con, int workers = 0);
+HourCounts RunWalk(const Period& period, const std::string& Pfad, SumGrid& Summe, Console& con,
+                   int workers = 0);
 
 }  // namespace rwpm

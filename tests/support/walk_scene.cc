@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 
 #include "core/calendar.h"
 #include "core/failure.h"
-#include "core/run_data.h"
+#include "core/period.h"
+#include "core/sum_grid.h"
 #include "session/console.h"
 #include "support/fake_console.h"
 #include "support/python_model.h"
@@ -22,18 +22,19 @@ namespace rwpm::test {
 Walked Walk(const std::string& root, int month, int day, int32_t days, int workers) {
   FakeConsoleIo io{""};
   Console con{io, ConsoleEncoding::Utf8()};
-  auto run = std::make_unique<RunData>();
-  run->datumZeitstart = EncodeDate(2016, static_cast<uint16_t>(month), static_cast<uint16_t>(day));
-  run->AnzahlTage = days;
-  run->Pfad = root;
+  Period period;
+  period.datumZeitstart =
+      EncodeDate(2016, static_cast<uint16_t>(month), static_cast<uint16_t>(day));
+  period.AnzahlTage = days;
+  SumGrid Summe;
   Walked walked;
   try {
-    RunWalk(*run, con, workers);
+    RunWalk(period, root, Summe, con, workers);
   } catch (const EInOutError& e) {
     walked.code = e.ErrorCode;
   }
   walked.out = io.out;
-  walked.totals = AllTotals(run->Summe);
+  walked.totals = AllTotals(Summe);
   return walked;
 }
 

@@ -9,7 +9,7 @@
 
 #include "core/calendar.h"
 #include "core/failure.h"
-#include "core/run_data.h"
+#include "core/period.h"
 #include "hours/hour_content.h"
 #include "platform/console_encoding.h"
 #include "raster_writer.h"
@@ -157,16 +157,16 @@ TEST(WindowsResultName, LimitOf259CountsCharacters) {
   test::MakeDirectories(too_long);
   for (const auto& [ziel, code] : {std::pair{fits, 0}, std::pair{too_long, 3}}) {
     SCOPED_TRACE(code);
-    auto run = std::make_unique<RunData>();
-    run->datumZeitstart = EncodeDate(2016, 6, 3);
-    run->datumZeitende = EncodeDate(2016, 6, 1);
-    run->AnzahlTage = -2;
-    run->ZielPfad = ziel;
+    const SumGrid Summe;
+    Period period;
+    period.datumZeitstart = EncodeDate(2016, 6, 3);
+    period.datumZeitende = EncodeDate(2016, 6, 1);
+    period.AnzahlTage = -2;
     test::FakeConsoleIo io("");
     Console con(io, ConsoleEncoding::Utf8());
     int32_t got = 0;
     try {
-      WriteResult(*run, con);
+      WriteResult(Summe, period, ziel, con);
     } catch (const EInOutError& e) {
       got = e.ErrorCode;
     }
