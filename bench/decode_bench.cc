@@ -48,8 +48,8 @@ std::string RealRwFile(const char* name = kFile) {
 
 // Arg: the loop (0 baseline, 1 AVX2), as the program would pick it or not.
 void DecodeAndAdd(benchmark::State& state) {
-  const auto loop = static_cast<CellWordsLoop>(state.range(0));
-  if (!HasCellWordsLoop(loop)) {
+  const auto loop = static_cast<SimdLoop>(state.range(0));
+  if (!HasSimdLoop(loop)) {
     state.SkipWithError("this processor lacks the instructions");
     return;
   }
@@ -68,8 +68,8 @@ void DecodeAndAdd(benchmark::State& state) {
 }
 BENCHMARK(DecodeAndAdd)
     ->ArgName("avx2")
-    ->Arg(static_cast<int>(CellWordsLoop::kBaseline))
-    ->Arg(static_cast<int>(CellWordsLoop::kAvx2));
+    ->Arg(static_cast<int>(SimdLoop::kBaseline))
+    ->Arg(static_cast<int>(SimdLoop::kAvx2));
 
 // Arg: the product's file (0) or the climatology's (1).
 void AddRwFileFromPageCache(benchmark::State& state) {

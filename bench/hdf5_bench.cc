@@ -1,7 +1,7 @@
 // One HDF5 hour (the real sample, held in memory), warm:
 //   OdimHourReadAndAdd: what a run does per hour: open the image, check it, inflate the chunk
 //                       band by band and add the 810,000 product cells as they come (the map
-//                       made once, before).
+//                       made once, before), with the baseline and with the AVX2 band loops.
 //   OdimHourReadThenAdd: the same through the hour's words: Read, then Add through the map.
 //   OdimHourRead:       Read alone.
 //   Inflate:            the chunk's 2.6 MB alone, by the library's own filter (zlib, H5Dread)
@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "core/simd_loops.h"
 #include "core/sum_grid.h"
 #include "hdf5/grid_map.h"
 #include "hdf5/odim_hour.h"
@@ -42,16 +43,26 @@ std::vector<unsigned char> Sample() {
   return FileBytes(RWPM_SAMPLE_DATA "/raa01-rw_10000-latest-dwd---bin.hdf5");
 }
 
+// Arg: the loop (0 baseline, 1 AVX2), as the program would pick it or not.
 void OdimHourReadAndAdd(benchmark::State& state) {
+  const auto loop = static_cast<SimdLoop>(state.range(0));
+  if (!HasSimdLoop(loop)) {
+    state.SkipWithError("this processor lacks the instructions");
+    return;
+  }
   const std::vector<unsigned char> image = Sample();
-  OdimHour hour;
+  OdimHour hour(nullptr, loop);
   auto Summe = std::make_unique<SumGrid>();
   for (auto _ : state) hour.ReadAndAdd(image.data(), image.size(), kSampleEnd, *Summe);
   uint64_t row[SumGrid::kColumns];
   Summe->RowTotals(450, row);
   benchmark::DoNotOptimize(row[0]);
 }
-BENCHMARK(OdimHourReadAndAdd)->Unit(benchmark::kMillisecond);
+BENCHMARK(OdimHourReadAndAdd)
+    ->ArgName("avx2")
+    ->Arg(static_cast<int>(SimdLoop::kBaseline))
+    ->Arg(static_cast<int>(SimdLoop::kAvx2))
+    ->Unit(benchmark::kMillisecond);
 
 void OdimHourReadThenAdd(benchmark::State& state) {
   const std::vector<unsigned char> image = Sample();

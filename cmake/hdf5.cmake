@@ -1,4 +1,4 @@
-# The HDF5 library for the hours in ODIM_H5 (src/hdf5/odim_hour.cc). The Windows build takes the
+# The HDF5 library for the hours in ODIM_H5 (src/hdf5/). The Windows build takes the
 # static one that .ci/mingw-deps builds (its hdf5.pc brings zlib, which the deflate filter needs).
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(RWPM_HDF5 REQUIRED IMPORTED_TARGET hdf5)

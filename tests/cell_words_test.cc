@@ -20,10 +20,10 @@ namespace {
 // stands in cell w, so each total shows what its word added. The data starts at an odd address,
 // as it does behind most headers, and the short form of the loop, for a data area that ends
 // early, runs too.
-class EveryLoop : public ::testing::TestWithParam<CellWordsLoop> {
+class EveryLoop : public ::testing::TestWithParam<SimdLoop> {
  protected:
   void SetUp() override {
-    if (!HasCellWordsLoop(GetParam())) GTEST_SKIP() << "this processor lacks the instructions";
+    if (!HasSimdLoop(GetParam())) GTEST_SKIP() << "this processor lacks the instructions";
   }
 };
 
@@ -102,9 +102,9 @@ TEST_P(EveryLoop, GridsAddThroughTheirOffset) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CellWordsLoops, EveryLoop,
-                         ::testing::Values(CellWordsLoop::kBaseline, CellWordsLoop::kAvx2),
-                         [](const ::testing::TestParamInfo<CellWordsLoop>& loop) {
-                           return loop.param == CellWordsLoop::kAvx2 ? "Avx2" : "Baseline";
+                         ::testing::Values(SimdLoop::kBaseline, SimdLoop::kAvx2),
+                         [](const ::testing::TestParamInfo<SimdLoop>& loop) {
+                           return loop.param == SimdLoop::kAvx2 ? "Avx2" : "Baseline";
                          });
 
 TEST(AddCellWords, FlagWords) {

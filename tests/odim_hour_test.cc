@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include "core/failure.h"
+#include "core/simd_loops.h"
 #include "support/grid_diff.h"
 #include "support/python_model.h"
 #include "support/rw_files.h"
@@ -172,6 +174,81 @@ TEST_F(OdimHourTest, ChecksAndLayouts) {
   }
   EXPECT_GT(n, 30u);
 }
+
+// The hour's scan and band loops as compiled for each instruction set (the program picks one by
+// the processor, so each is pinned here), held to the hour's words read by the baseline and added
+// through the map cell by cell: the same totals or the same failure, for scalings and for values
+// that reach the counters' bound (65535) or pass it, in the first band and in the last. One
+// reader takes the hours in turn, so that each pass begins with the last hour's largest value.
+class EveryBandLoop : public ::testing::TestWithParam<SimdLoop> {
+ protected:
+  void SetUp() override {
+    if (!HasSimdLoop(GetParam())) GTEST_SKIP() << "this processor lacks the instructions";
+  }
+};
+
+TEST_P(EveryBandLoop, AddsWhatTheWordsAdd) {
+  RWPM_NEED_PYTHON_MODELS(python);
+  test::TempDir dir;
+  // A cell of the first band (14 rows) and one of the last, set to `value`.
+  const auto cell = [](const char* at, const char* value) {
+    return std::string("data=np.where(np.arange(d.size).reshape(d.shape) == ") + at + ", " +
+           value + ", d)";
+  };
+  const struct {
+    const char* what;
+    std::vector<std::string> edits;
+    int32_t code;
+  } cases[] = {
+      {"the sample", {}, 0},
+      {"gain 0.2", {"dataset1/data1/what@gain=f:0.2"}, 0},
+      {"offset 0.4",
+       {"data=np.where(d == 65535, d, d * 3 + 1)", "dataset1/data1/what@offset=f:0.4"}, 0},
+      {"undetect 2, shifted", {"data=np.where(d == 65535, d, np.roll(d, 37, axis=1))",
+                               "dataset1/data1/what@undetect=f:2"}, 0},
+      {"65534 in the last band", {cell("d.size - 5", "65534")}, 0},
+      {"65536 in the last band", {cell("d.size - 5", "65534"), "dataset1/data1/what@offset=f:0.2"},
+       io_code::kHdf5NotRw},
+      {"65000 in the first band", {cell("5", "65000")}, 0},
+      {"120000 in the first band", {cell("5", "60000"), "dataset1/data1/what@gain=f:0.2"},
+       io_code::kHdf5NotRw},
+      {"the sample again", {}, 0},
+  };
+  std::string list;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    list += dir.path() + "case" + std::to_string(i) + ".hdf5\t" + kSampleEnd;
+    for (const std::string& e : cases[i].edits) list += "\t" + e;
+    list += "\n";
+  }
+  test::WriteFile(dir.path() + "hours", list);
+  test::RunModel(python, "make_hour.py", {kSample, "--many", dir.path() + "hours"});
+  SharedGridMaps maps;
+  OdimHour words{&maps, SimdLoop::kBaseline}, pinned{&maps, GetParam()};
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    const std::string bytes = test::ReadFile(dir.path() + "case" + std::to_string(i) + ".hdf5");
+    auto read = std::make_unique<SumGrid>(), streamed = std::make_unique<SumGrid>();
+    EXPECT_EQ(ReadCode(words, bytes), cases[i].code);
+    words.Add(*read);
+    int32_t code = 0;
+    try {
+      pinned.ReadAndAdd(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                        kSampleEnd, *streamed);
+    } catch (const EInOutError& e) {
+      code = e.ErrorCode;
+    }
+    EXPECT_EQ(code, cases[i].code);
+    if (code == 0) {
+      EXPECT_TRUE(test::SameTotals(test::AllTotals(*read), test::AllTotals(*streamed)));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BandLoops, EveryBandLoop,
+                         ::testing::Values(SimdLoop::kBaseline, SimdLoop::kAvx2),
+                         [](const ::testing::TestParamInfo<SimdLoop>& loop) {
+                           return loop.param == SimdLoop::kAvx2 ? "Avx2" : "Baseline";
+                         });
 
 // An hour is read from its own bytes only: one that names another file for its cells or on the
 // way to what is read (each here names one that holds what the sample holds, so that reading it

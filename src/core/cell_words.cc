@@ -23,8 +23,7 @@ inline uint16_t LittleEndianWord(const unsigned char* bytes) {
 // that GCC's cheap vectoriser at -O2 takes the loop: eight cells per SSE2 instruction group,
 // sixteen with AVX2. Returns the bitwise or of the values added, which is at least the largest
 // of them: real files stay far below 4095, so the sum grid can let their counters run for many
-// more passes before it folds them (the or costs nothing measurable; a fold every 16 files, as
-// the largest values would need, costs 7% of a 31-day run).
+// more passes before it folds them than the largest values would allow (bench/notes.md).
 inline uint16_t AddWords(const unsigned char* __restrict data, size_t count,
                          uint16_t* __restrict counters) {
   uint16_t bits = 0;
@@ -74,57 +73,37 @@ uint16_t AddGridBaseline(const WordGrid& grid, const unsigned char* data, size_t
   return AddGridArea(grid, data, count, counters);
 }
 
-#if RWPM_CELL_WORDS_AVX2
-// Half the instructions of the baseline, but the loop is bound by memory traffic: a whole 31-day
-// run from the page cache took 8% less time (in decode_bench, from the processor's cache, the
-// gain comes and goes with the load of the machine).
-__attribute__((target("avx2"))) uint16_t AddAreaAvx2(const unsigned char* data, size_t count,
-                                                     uint16_t* counters) {
+#if RWPM_AVX2_LOOPS
+// Half the instructions of the baseline; the loop is bound by memory traffic, so the gain is
+// smaller than that (bench/notes.md).
+RWPM_TARGET_AVX2 uint16_t AddAreaAvx2(const unsigned char* data, size_t count,
+                                      uint16_t* counters) {
   return AddArea(data, count, counters);
 }
 
-__attribute__((target("avx2"))) uint16_t AddGridAvx2(const WordGrid& grid,
-                                                     const unsigned char* data, size_t count,
-                                                     uint16_t* counters) {
+RWPM_TARGET_AVX2 uint16_t AddGridAvx2(const WordGrid& grid, const unsigned char* data,
+                                      size_t count, uint16_t* counters) {
   return AddGridArea(grid, data, count, counters);
 }
 #endif
 
-// Picked once: the build targets every x86-64, the machine it runs on may have more.
-CellWordsLoop PickLoop() {
-#if RWPM_CELL_WORDS_AVX2
-  if (__builtin_cpu_supports("avx2")) return CellWordsLoop::kAvx2;
-#endif
-  return CellWordsLoop::kBaseline;
-}
-
 }  // namespace
 
-bool HasCellWordsLoop(CellWordsLoop loop) {
-  switch (loop) {
-    case CellWordsLoop::kBaseline:
-      return true;
-    case CellWordsLoop::kAvx2:
-      return PickLoop() == CellWordsLoop::kAvx2;
-  }
-  return false;
-}
-
-void AddCellWordsWith(CellWordsLoop loop, const unsigned char* data, size_t count, SumGrid& Summe) {
+void AddCellWordsWith(SimdLoop loop, const unsigned char* data, size_t count, SumGrid& Summe) {
   uint16_t* counters = Summe.BeginPass();
-#if RWPM_CELL_WORDS_AVX2
-  if (loop == CellWordsLoop::kAvx2) return Summe.EndPass(AddAreaAvx2(data, count, counters));
+#if RWPM_AVX2_LOOPS
+  if (loop == SimdLoop::kAvx2) return Summe.EndPass(AddAreaAvx2(data, count, counters));
 #else
   (void)loop;
 #endif
   Summe.EndPass(AddAreaBaseline(data, count, counters));
 }
 
-void AddGridWordsWith(CellWordsLoop loop, const WordGrid& grid, const unsigned char* data,
+void AddGridWordsWith(SimdLoop loop, const WordGrid& grid, const unsigned char* data,
                       size_t count, SumGrid& Summe) {
   uint16_t* counters = Summe.BeginPass();
-#if RWPM_CELL_WORDS_AVX2
-  if (loop == CellWordsLoop::kAvx2) return Summe.EndPass(AddGridAvx2(grid, data, count, counters));
+#if RWPM_AVX2_LOOPS
+  if (loop == SimdLoop::kAvx2) return Summe.EndPass(AddGridAvx2(grid, data, count, counters));
 #else
   (void)loop;
 #endif
@@ -132,13 +111,11 @@ void AddGridWordsWith(CellWordsLoop loop, const WordGrid& grid, const unsigned c
 }
 
 void AddCellWords(const unsigned char* data, size_t count, SumGrid& Summe) {
-  static const CellWordsLoop loop = PickLoop();
-  AddCellWordsWith(loop, data, count, Summe);
+  AddCellWordsWith(FastestSimdLoop(), data, count, Summe);
 }
 
 void AddGridWords(const WordGrid& grid, const unsigned char* data, size_t count, SumGrid& Summe) {
-  static const CellWordsLoop loop = PickLoop();
-  AddGridWordsWith(loop, grid, data, count, Summe);
+  AddGridWordsWith(FastestSimdLoop(), grid, data, count, Summe);
 }
 
 }  // namespace rwpm

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/simd_loops.h"
 #include "core/sum_grid.h"
 
 namespace rwpm {
@@ -38,25 +39,10 @@ struct WordGrid {
 /// AddCellWords for the first `count` words (at most grid.Cells()) of a data area of `grid`.
 void AddGridWords(const WordGrid& grid, const unsigned char* data, size_t count, SumGrid& Summe);
 
-// The AVX2 build of the loop needs GCC's or Clang's per-function target attribute and an x86-64
-// target; everywhere else there is only the baseline. Not on Windows: GCC there cannot align the
-// stack to 32 bytes (GCC bug 54412), so a spilled AVX register could fault.
-#if defined(__x86_64__) && !defined(_WIN32) && (defined(__GNUC__) || defined(__clang__))
-#define RWPM_CELL_WORDS_AVX2 1
-#else
-#define RWPM_CELL_WORDS_AVX2 0
-#endif
-
-/// The instruction sets that the one decoding loop is compiled for.
-enum class CellWordsLoop { kBaseline, kAvx2 };
-
-/// True when this build has the loop and this processor can run it.
-bool HasCellWordsLoop(CellWordsLoop loop);
-
-/// AddCellWords with a given loop, which HasCellWordsLoop must have confirmed; for the tests,
-/// which pin every loop, and the benchmarks, which compare them.
-void AddCellWordsWith(CellWordsLoop loop, const unsigned char* data, size_t count, SumGrid& Summe);
-void AddGridWordsWith(CellWordsLoop loop, const WordGrid& grid, const unsigned char* data,
+/// AddCellWords with a given loop, which HasSimdLoop must have confirmed; for the tests, which
+/// pin every loop, and the benchmarks, which compare them.
+void AddCellWordsWith(SimdLoop loop, const unsigned char* data, size_t count, SumGrid& Summe);
+void AddGridWordsWith(SimdLoop loop, const WordGrid& grid, const unsigned char* data,
                       size_t count, SumGrid& Summe);
 
 }  // namespace rwpm

@@ -1,5 +1,5 @@
 // The lock around the HDF5 library's calls, which every thread reading HDF5 hours takes once an
-// hour and holds for about 0.3 ms.
+// hour, for the hour's file's opening, checks and close.
 #pragma once
 
 #include <chrono>
@@ -8,11 +8,9 @@
 namespace rwpm {
 
 /// A mutex that a thread finding it taken waits for on its own processor, for up to `spin`,
-/// before it sleeps. Twelve threads take the library's lock every 3 ms or so, and it is free
-/// about as often as it is held: a thread going to sleep at once left it idle while the next one
-/// woke. Waiting for up to one hold of it (300 µs) took a year of daily archives on 12 threads
-/// from 3.5-3.7 s to 2.9-3.1 s; on 2 and 4 processors it changed nothing measurable. Meets the
-/// standard library's Lockable.
+/// before it sleeps: many threads take the library's lock in turn, and it is free about as often
+/// as it is held, so a thread going to sleep at once would leave it idle while the next one
+/// wakes (bench/notes-hdf5.md). Meets the standard library's Lockable.
 class SpinThenSleepMutex {
  public:
   explicit SpinThenSleepMutex(std::chrono::microseconds spin) : spin_(spin) {}

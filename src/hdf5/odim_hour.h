@@ -10,44 +10,28 @@
 #include <vector>
 
 #include "core/byte_source.h"
+#include "core/simd_loops.h"
 #include "core/sum_grid.h"
+#include "hdf5/file_image.h"
 #include "hdf5/grid_map.h"
+#include "hdf5/hour_limits.h"
+#include "hdf5/odim_checks.h"
 
 namespace rwpm {
 
-/// How an hour's stored words become 0.1 mm: w x per_word + base, and 0 for the words of nodata
-/// and undetect.
-struct OdimScaling {
-  uint32_t per_word = 1, base = 0;
-  uint16_t nodata = 65535, undetect = 0;
-};
-
-/// The library's access list for a reader's file images, made at its first image and closed
-/// with the reader; the library keeps where it is, so it stays put.
-struct ImageAccess {
-  ImageAccess() = default;
-  ~ImageAccess();
-  ImageAccess(const ImageAccess&) = delete;
-  ImageAccess& operator=(const ImageAccess&) = delete;
-
-  void* image = nullptr;  // the image being opened
-  int64_t list = -1;      // the list's identifier, none yet below 0
-};
-
 /// A run's reader of HDF5 hours: the map between the grids, made for the first hour and kept
-/// while the hours' grids stay the same, and the memory of one hour's cells.
+/// while the hours' grids stay the same, and the memory of one hour's cells. It puts the parts
+/// together: the file image (file_image.h), the checks of its metadata (odim_checks.h), its
+/// stored cells (stored_cells.h) and the adding of its words (band_adding.h).
 class OdimHour {
  public:
-  /// The most cells an hour's grid may have: the real one's 1100 x 1200.
-  static constexpr size_t kMaxCells = 1100 * 1200;
-  /// The pieces an hour's file is read in.
-  static constexpr size_t kPiece = 256 * 1024;
+  /// The limits of hour_limits.h.
+  static constexpr size_t kMaxCells = kHourMaxCells;
+  static constexpr size_t kPiece = kHourPiece;
+  static constexpr size_t kMaxImage = kHourMaxImage;
   /// The most of an hour's file that a reader holds beside others: the real files are 160 KB,
   /// more for hours of much rain, well under this.
   static constexpr size_t kSmallImage = 1 << 20;
-  /// The largest file an hour may be: one of the largest grid stored raw, its metadata within a
-  /// piece (the sample's take 20 KB). A larger one is refused before it is read whole.
-  static constexpr size_t kMaxImage = 2 * kMaxCells + kPiece;
   /// What reading the one large hour at a time holds beyond a reader's room for a file (a large
   /// hour is one of more than kSmallImage, or whose cells are stored other than in the one
   /// deflated chunk of the real hours, which are held whole; each is read by one thread at a
@@ -58,8 +42,9 @@ class OdimHour {
       2 * kMaxImage + 2 * (2 * kMaxCells) + (1 << 20) - kSmallImage;
 
   /// The map between the grids comes from `maps`, shared with other readers; from a store of
-  /// this reader's own without it.
-  explicit OdimHour(SharedGridMaps* maps = nullptr);
+  /// this reader's own without it. The words are scanned and added with `loop`, which
+  /// HasSimdLoop must have confirmed: the fastest, but where the tests and benchmarks pin one.
+  explicit OdimHour(SharedGridMaps* maps = nullptr, SimdLoop loop = FastestSimdLoop());
 
   /// Reads and checks the RW hour in the ODIM_H5 file image `bytes` (`size` bytes); `end` is the
   /// end of the hour that the file's name says, "YYYYMMDDhhmm". Raises EInOutError:
@@ -75,10 +60,6 @@ class OdimHour {
   /// are not `end`. After a failure there is no hour to add.
   void Read(const unsigned char* bytes, size_t size, std::string_view end);
 
-  /// Read of everything that `in` gives (at most kMaxImage: more fails with io_code::kHdf5NotRw
-  /// once read that far); raises also the code of a failed read.
-  void ReadFrom(ByteSource& in, std::string_view end);
-
   /// Read and then Add into Summe, in one: the usual hour, its cells one deflated chunk, is added
   /// band by band of its rows as they are inflated, without its words held (GridMap::Spans);
   /// a large hour's buffers are let go after it. Raises what Read raises; Summe may then hold
@@ -86,7 +67,8 @@ class OdimHour {
   /// Words() and Add() mean nothing.
   void ReadAndAdd(const unsigned char* bytes, size_t size, std::string_view end, SumGrid& Summe);
 
-  /// ReadAndAdd of everything that `in` gives, as ReadFrom reads it.
+  /// ReadAndAdd of everything that `in` gives (at most kMaxImage: more fails with
+  /// io_code::kHdf5NotRw once read that far); raises also the code of a failed read.
   void AddFrom(ByteSource& in, std::string_view end, SumGrid& Summe);
 
   /// The stored words of the hour that the last Read read, ysize x xsize from the northern row,
@@ -108,12 +90,12 @@ class OdimHour {
   struct LargeEnds;
   // The rest of Read: the cells inflated into words_ when Open left them `deflated`, and checked.
   void Finish(bool deflated);
-  // The image that `in` gives into image_, then `use(size)`.
-  template <typename Use>
-  void WithImage(ByteSource& in, Use use);
+  // The image that `in` gives into image_; returns its size.
+  size_t ReadImage(ByteSource& in);
 
   std::unique_ptr<SharedGridMaps> own_maps_;
   SharedGridMaps* maps_;
+  SimdLoop loop_;
   std::shared_ptr<const GridMap> map_;
   OdimGrid grid_;  // of the last hour opened
   OdimScaling scaling_;
@@ -121,9 +103,9 @@ class OdimHour {
   std::vector<uint16_t> words_;
   bool ready_ = false;  // the last Read succeeded
   std::vector<unsigned char> chunk_;  // the stored data, still compressed
-  std::vector<unsigned char> image_;  // the file that ReadFrom read
+  std::vector<unsigned char> image_;  // the file that AddFrom read
   std::vector<uint16_t> band_;  // the rows that ReadAndAdd inflated last
-  ImageAccess access_;
+  hdf5::ImageAccess access_;
   std::unique_lock<std::mutex> large_;  // of all readers: held while a large hour is read
 };
 

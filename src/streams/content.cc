@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "streams/hdf5_signature.h"
+
 namespace rwpm {
 
 namespace {
@@ -13,7 +15,7 @@ bool StartsWith(const unsigned char* head, size_t size, size_t at, const char* m
 }  // namespace
 
 Content DetectContent(const unsigned char* head, size_t size) {
-  if (StartsWith(head, size, 0, "\x89HDF\r\n\x1a\n", 8)) return Content::kHdf5;
+  if (StartsWith(head, size, 0, kHdf5Signature, kHdf5SignatureSize)) return Content::kHdf5;
   if (StartsWith(head, size, 0, "\x1f\x8b", 2)) return Content::kGzip;
   if (StartsWith(head, size, 0, "BZh", 3)) return Content::kBzip2;
   if (StartsWith(head, size, 257, "ustar", 5)) return Content::kTar;
