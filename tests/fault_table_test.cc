@@ -25,6 +25,7 @@
 #include <ostream>
 
 #include "core/cell_words.h"
+#include "support/case_name.h"
 #include "support/child_process.h"
 #include "support/grid_diff.h"
 #include "support/program.h"
@@ -357,19 +358,7 @@ struct Row {
 void PrintTo(const Row& row, std::ostream* os) { *os << row.fault; }
 
 // The test's name: the fault's words joined, each with a capital.
-std::string RowName(const testing::TestParamInfo<Row>& info) {
-  std::string name;
-  bool word_start = true;
-  for (const char ch : info.param.fault) {
-    if (std::isalnum(static_cast<unsigned char>(ch))) {
-      name += word_start ? static_cast<char>(std::toupper(static_cast<unsigned char>(ch))) : ch;
-      word_start = false;
-    } else {
-      word_start = true;
-    }
-  }
-  return name;
-}
+std::string RowName(const testing::TestParamInfo<Row>& info) { return test::CaseName(info.param.fault); }
 
 void CheckOutcome(const Row& row, const Scene& s, const Outcome& o) {
   SCOPED_TRACE(o.at);
