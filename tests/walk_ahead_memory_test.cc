@@ -149,7 +149,7 @@ TEST(WalkAheadMemory, FoldsOfTheThreadsSumsStayWithinTheirRoom) {
     test::WriteFile(dir.path() + "2016/RW20160" + std::to_string(month) + ".tar.gz",
                     test::TarBytes(members, "gzip"));
   }
-  const std::vector<WalkDay> days = WalkDays(EncodeDate(2016, 6, 1), 122);
+  const std::vector<PeriodDay> days = WalkDays(EncodeDate(2016, 6, 1), 122);
   const WalkPlan plan = PlanSegments(dir.path(), days);
   ASSERT_EQ(std::count_if(plan.segments.begin(), plan.segments.end(),
                           [](const WalkSegment& s) { return !s.on_main; }),
@@ -167,7 +167,7 @@ TEST(WalkAheadMemory, FoldsOfTheThreadsSumsStayWithinTheirRoom) {
     WalkAhead ahead(dir.path(), days, plan.segments, 4, kMostAhead, maps, seen);
     for (size_t i = 0; i < plan.segments.size(); ++i) {
       if (plan.segments[i].on_main) {
-        WalkHours(walk, {plan.segments[i].first, plan.segments[i].last}, *Summe);
+        WalkHours(walk, plan.segments[i].hours, *Summe);
       } else {
         ahead.Replay(i, walk, *Summe);
       }

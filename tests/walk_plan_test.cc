@@ -25,12 +25,13 @@ std::string Shown(const std::vector<WalkSegment>& segments) {
   };
   std::vector<Part> parts;
   for (const WalkSegment& s : segments) {
-    const char* kind = s.on_main ? "main" : s.last == s.first + 1 ? "hourly" : "ahead";
+    const HourStretch& h = s.hours;
+    const char* kind = s.on_main ? "main" : h.last == h.first + 1 ? "hourly" : "ahead";
     if (kind == std::string("hourly") && !parts.empty() && parts.back().kind == kind &&
-        parts.back().last == s.first) {
-      parts.back().last = s.last;
+        parts.back().last == h.first) {
+      parts.back().last = h.last;
     } else {
-      parts.push_back({s.first, s.last, kind});
+      parts.push_back({h.first, h.last, kind});
     }
   }
   std::string shown;
@@ -104,7 +105,7 @@ TEST(WalkPlan, SegmentsFollowWhereEachDayIsKept) {
     EXPECT_EQ(plan.shared > 0, c.shared);
     const bool long_ahead = std::any_of(
         plan.segments.begin(), plan.segments.end(),
-        [](const WalkSegment& s) { return !s.on_main && s.last - s.first > 1; });
+        [](const WalkSegment& s) { return !s.on_main && s.hours.last - s.hours.first > 1; });
     EXPECT_EQ(plan.may_fold, long_ahead);
   }
 }

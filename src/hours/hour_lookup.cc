@@ -54,7 +54,7 @@ std::optional<FoundHour> HourLookup::Find(const HourPlace& place, int i_Stunde) 
         break;
     }
     if (found) {
-      found->end = at->end;
+      found->stamp = at->stamp;
       return found;
     }
   }
@@ -121,9 +121,9 @@ void HourLookup::Add(const FoundHour& hour, SumGrid& Summe) {
   ConcerningFile(hour.archive != nullptr ? hour.archive->path() : hour.path, [&] {
     IoCheck(hour.failure);
     if (hour.archive != nullptr) {
-      hour.archive->AddFound(readers_, Summe, hour.end);
+      hour.archive->AddFound(readers_, Summe, hour.stamp);
     } else {
-      AddHourFile(hour.path, readers_, Summe, hour.end, files_);
+      AddHourFile(hour.path, readers_, Summe, hour.stamp, files_);
     }
   });
 }

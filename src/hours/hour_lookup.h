@@ -21,7 +21,7 @@ struct FoundHour {
   std::string path;                 // a file to open, or nothing for a member of `archive`
   MonthArchive* archive = nullptr;  // the month's archive that holds it
   int32_t failure = 0;              // the I/O code of a damaged archive met while looking
-  std::string end = {};             // the end of the hour that the name says, YYYYMMDDhhmm
+  HourStamp stamp = {};             // the hour that the name says
 };
 
 /// The store of the first place of hour `i_Stunde` (HourPlaces) that is a regular file of

@@ -38,7 +38,7 @@ void RunWalk(RunData& run, Console& con, int workers) {
   run.Summe.Clear();
   run.Gefunden = run.Fehlend = 0;
   if (run.AnzahlTage < 1) return;
-  const std::vector<WalkDay> days = WalkDays(run.datumZeitstart, run.AnzahlTage);
+  const std::vector<PeriodDay> days = WalkDays(run.datumZeitstart, run.AnzahlTage);
   if (workers == 0) workers = UsableProcessors();
   // One map between the grids of HDF5 hours for every thread, made with all of them.
   SharedGridMaps maps(std::min(workers, kMostWorkers));
@@ -59,7 +59,7 @@ void RunWalk(RunData& run, Console& con, int workers) {
   WalkAhead walk_ahead(run.Pfad, days, segments, fit.workers, fit.most_ahead, maps, seen);
   for (size_t i = 0; i < segments.size(); ++i) {
     if (segments[i].on_main) {
-      WalkHours(walk, {segments[i].first, segments[i].last}, run.Summe);
+      WalkHours(walk, segments[i].hours, run.Summe);
     } else {
       walk_ahead.Replay(i, walk, run.Summe);
     }

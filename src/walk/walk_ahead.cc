@@ -49,7 +49,7 @@ class WalkAhead::Log final : public HourLines {
   std::vector<std::pair<bool, std::string>>& lines_;
 };
 
-WalkAhead::WalkAhead(const std::string& Pfad, const std::vector<WalkDay>& days,
+WalkAhead::WalkAhead(const std::string& Pfad, const std::vector<PeriodDay>& days,
                      const std::vector<WalkSegment>& segments, int workers,
                      size_t most_ahead, SharedGridMaps& maps, SeenArchives& seen)
     : Pfad_(Pfad),
@@ -147,7 +147,7 @@ void WalkAhead::WalkSegmentAhead(size_t i, HourLookup& hours, std::unique_ptr<Su
     walked.Summe->SetFoldRoom(&fold);
     Log log(walked.lines);
     try {
-      WalkHours({Pfad_, days_, hours, log, &stop_}, Stretch(i), *walked.Summe);
+      WalkHours({Pfad_, days_, hours, log, &stop_}, segments_[i].hours, *walked.Summe);
     } catch (...) {
       walked.Summe->SetFoldRoom(nullptr);
       throw;
@@ -210,7 +210,7 @@ void WalkAhead::Replay(size_t i, const HourWalk& walk, SumGrid& Summe) {
     }
   }
   if (left) {
-    WalkHours(walk, Stretch(i), Summe);
+    WalkHours(walk, segments_[i].hours, Summe);
     return;
   }
   // Given back once told and added, so that the threads go on only as far as memory allows.
@@ -224,7 +224,7 @@ void WalkAhead::Replay(size_t i, const HourWalk& walk, SumGrid& Summe) {
     // Memory that a thread could not get, beside the others, need not fail the run: the segment
     // is walked here instead, as it would be without threads.
     walked.Summe.reset();
-    WalkHours(walk, Stretch(i), Summe);
+    WalkHours(walk, segments_[i].hours, Summe);
     return;
   }
   for (const auto& [missing, text] : walked.lines) {

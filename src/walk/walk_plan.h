@@ -31,8 +31,8 @@ constexpr size_t kFoldApart = 2 * kSums;
 
 /// A stretch of the period's hours that one thread walks as a whole.
 struct WalkSegment {
-  size_t first = 0, last = 0;  // hours, counted from hour 0 of the period's first day
-  bool on_main = false;        // walked by the run's own thread when its turn comes
+  HourStretch hours;
+  bool on_main = false;  // walked by the run's own thread when its turn comes
 };
 
 /// The segments of a period, and what the threads walking them ahead hold besides their sums.
@@ -51,7 +51,7 @@ struct WalkPlan {
 /// start; a daily archive is one; a day of compressed or HDF5 files is an hour to a segment. Its
 /// threads' readers and what they share are those of the dearest store, its threads at most those
 /// of the store that keeps the fewest busy.
-WalkPlan PlanSegments(const std::string& Pfad, const std::vector<WalkDay>& days);
+WalkPlan PlanSegments(const std::string& Pfad, const std::vector<PeriodDay>& days);
 
 /// How many threads walk a plan ahead, and how many segments they may hold walked and not yet
 /// replayed (WalkAhead takes at least one).
