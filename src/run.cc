@@ -41,7 +41,8 @@ int Run(Console& con, Diagnostics& diag, const RegionalSettings& region, double 
       // Made here, inside the handler: a machine without room for the sums fails like any other.
       const auto run = std::make_unique<RunData>();
       RunDialogue(*run, con, region, now);
-      RunWalk(*run, con);
+      // The hours are read from the disk: the program's only tree of files.
+      RunWalk(*run, con, DiskFiles());
       WriteResult(*run, con);
       return ReportHours(*run, diag);
     } catch (const std::bad_alloc&) {

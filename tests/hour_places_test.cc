@@ -77,7 +77,7 @@ TEST(HourPlaces, NamesOfShortYears) {
     EXPECT_EQ(MissingPath(place, 7), c.missing);
     EXPECT_EQ(StatedEnd({c.day, 7, 50}), c.end);
     MemoryFiles files;
-    EXPECT_EQ(ProbeStore(place, 7, files).store, HourStore::kNone);
+    EXPECT_EQ(ProbeStore(files, place, 7).store, HourStore::kNone);
     const std::vector<std::string> looks = files.TakeLooks();
     // The last place of minute 50 is the daily archive in Pfad.
     ASSERT_EQ(looks.size(), 44u);
@@ -118,10 +118,10 @@ TEST(HourPlaces, AMissingHourLooksAtEveryPlaceInOrder) {
     expected.insert(expected.end(), minute_places.begin(), minute_places.end());
   }
   MemoryFiles files;
-  HourLookup lookup(nullptr, nullptr, files);
+  HourLookup lookup(files);
   EXPECT_FALSE(lookup.Find(kPlace, 0));
   EXPECT_EQ(files.TakeLooks(), expected);
-  EXPECT_EQ(ProbeStore(kPlace, 0, files).store, HourStore::kNone);
+  EXPECT_EQ(ProbeStore(files, kPlace, 0).store, HourStore::kNone);
   EXPECT_EQ(files.TakeLooks(), expected);
 }
 
@@ -209,10 +209,10 @@ TEST(HourPlaces, TheFirstPlaceThatHoldsTheHourCounts) {
         files.Put(p.path, TarBytes(members, FilterOf(p.path)));
       }
     }
-    const HourProbe probe = ProbeStore(kPlace, 0, files);
+    const HourProbe probe = ProbeStore(files, kPlace, 0);
     EXPECT_EQ(probe.store, c.store);
     EXPECT_EQ(probe.radklim, c.radklim);
-    HourLookup lookup(nullptr, nullptr, files);
+    HourLookup lookup(files);
     const std::optional<FoundHour> found = lookup.Find(kPlace, 0);
     ASSERT_TRUE(found);
     EXPECT_EQ(found->line, c.line);
@@ -246,7 +246,7 @@ TEST(HourPlaces, AnArchiveFailingWhileLookingFailsTheHour) {
     files.Put(archive, c.bytes);
     files.Put("/r/" + Name("50"), Hour(1));  // later in the order: never reached
     if (c.open_failure != 0) files.FailOpen(archive, c.open_failure);
-    HourLookup lookup(nullptr, nullptr, files);
+    HourLookup lookup(files);
     const std::optional<FoundHour> found = lookup.Find(kPlace, 0);
     ASSERT_TRUE(found);
     EXPECT_EQ(found->line, "/vsitar/" + archive + "/" + Name("50"));

@@ -42,13 +42,13 @@ size_t ReaderResident(const HourPlace& place, int i_Stunde) {
     SharedGridMaps maps;
     SumGrid Summe;
     {
-      HourLookup first(&maps);
+      HourLookup first(DiskFiles(), &maps);
       first.Add(*first.Find(place, i_Stunde), Summe);
       first.CloseArchives();
     }
     GiveBackFreedMemory();
     const size_t before = Resident();
-    HourLookup lookup(&maps);
+    HourLookup lookup(DiskFiles(), &maps);
     lookup.Add(*lookup.Find(place, i_Stunde), Summe);
     const size_t held = Resident() - before;
     const bool written = write(pipe_ends[1], &held, sizeof held) == sizeof held;
@@ -136,7 +136,7 @@ TEST(StoreMemory, AReaderTakesNoMoreThanItsStoresFigure) {
     test::TempDir dir;
     test::Shell("cd " + test::Quoted(dir.path()) + " && " + Command(c.make, python.value_or("")));
     const HourPlace place{dir.path(), c.day};
-    const HourProbe probe = ProbeStore(place, c.hour);
+    const HourProbe probe = ProbeStore(DiskFiles(), place, c.hour);
     ASSERT_EQ(probe.store, c.store);
     ASSERT_EQ(probe.radklim, c.radklim);
     const size_t held = ReaderResident(place, c.hour);

@@ -150,13 +150,13 @@ TEST(WalkAheadMemory, FoldsOfTheThreadsSumsStayWithinTheirRoom) {
                     test::TarBytes(members, "gzip"));
   }
   const std::vector<PeriodDay> days = WalkDays(EncodeDate(2016, 6, 1), 122);
-  const WalkPlan plan = PlanSegments(dir.path(), days);
+  const WalkPlan plan = PlanSegments(DiskFiles(), dir.path(), days);
   ASSERT_EQ(std::count_if(plan.segments.begin(), plan.segments.end(),
                           [](const WalkSegment& s) { return !s.on_main; }),
             kMonths);
   SharedGridMaps maps(4);
   SeenArchives seen;
-  HourLookup hours(&maps, &seen);
+  HourLookup hours(DiskFiles(), &maps, &seen);
   CountedLines lines;
   const HourWalk walk{dir.path(), days, hours, lines, nullptr};
   auto Summe = std::make_unique<SumGrid>();
@@ -164,7 +164,7 @@ TEST(WalkAheadMemory, FoldsOfTheThreadsSumsStayWithinTheirRoom) {
   sums_most = sums_held.load();
   const size_t before = sums_held.load();
   {
-    WalkAhead ahead(dir.path(), days, plan.segments, 4, kMostAhead, maps, seen);
+    WalkAhead ahead(DiskFiles(), dir.path(), days, plan.segments, 4, kMostAhead, maps, seen);
     for (size_t i = 0; i < plan.segments.size(); ++i) {
       if (plan.segments[i].on_main) {
         WalkHours(walk, plan.segments[i].hours, *Summe);

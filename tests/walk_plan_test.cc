@@ -90,7 +90,7 @@ WalkPlan PlanOf(const PlanCase& c, const test::TempDir& dir) {
   c.make(archive);
   const double start =
       EncodeDate(2016, static_cast<uint16_t>(c.month), static_cast<uint16_t>(c.day));
-  return PlanSegments(dir.path(), WalkDays(start, c.days));
+  return PlanSegments(DiskFiles(), dir.path(), WalkDays(start, c.days));
 }
 
 TEST(WalkPlan, SegmentsFollowWhereEachDayIsKept) {

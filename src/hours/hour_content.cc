@@ -43,8 +43,8 @@ void AddHourContent(ByteSource& in, HourReaders& readers, SumGrid& Summe,
   }
 }
 
-void AddHourFile(const std::string& path, HourReaders& readers, SumGrid& Summe,
-                 std::optional<HourStamp> stamp, const FileSystem& files) {
+void AddHourFile(const FileSystem& files, const std::string& path, HourReaders& readers,
+                 SumGrid& Summe, std::optional<HourStamp> stamp) {
   std::unique_ptr<ReadFile> f;
   IoCheck(files.Open(path, f));
   AddHourContent(*f, readers, Summe, stamp);

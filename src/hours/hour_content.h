@@ -34,8 +34,7 @@ void AddHourContent(ByteSource& in, HourReaders& readers, SumGrid& Summe,
 
 /// AddHourContent for the file at `path` of `files`; raises also the codes of its open and close
 /// (FileSystem::Open), the code of an invalid name when the path holds a NUL byte.
-void AddHourFile(const std::string& path, HourReaders& readers, SumGrid& Summe,
-                 std::optional<HourStamp> stamp = std::nullopt,
-                 const FileSystem& files = DiskFiles());
+void AddHourFile(const FileSystem& files, const std::string& path, HourReaders& readers,
+                 SumGrid& Summe, std::optional<HourStamp> stamp = std::nullopt);
 
 }  // namespace rwpm

@@ -29,7 +29,7 @@ void ReadToItsEnd(MonthArchive& archive) {
 
 }  // namespace
 
-HourProbe ProbeStore(const HourPlace& place, int i_Stunde, const FileSystem& files) {
+HourProbe ProbeStore(const FileSystem& files, const HourPlace& place, int i_Stunde) {
   for (HourPlaces at(place, i_Stunde); at.Next();) {
     if (IsFile(files, at->path)) return {at->store, at->radklim};
   }
@@ -73,7 +73,7 @@ MonthArchive& HourLookup::Archive(const std::string& path) {
     ReadToItsEnd(*archives_.front());
     archives_.erase(archives_.begin());
   }
-  archives_.push_back(std::make_unique<MonthArchive>(path, seen_, files_));
+  archives_.push_back(std::make_unique<MonthArchive>(files_, path, seen_));
   return *archives_.back();
 }
 
@@ -123,7 +123,7 @@ void HourLookup::Add(const FoundHour& hour, SumGrid& Summe) {
     if (hour.archive != nullptr) {
       hour.archive->AddFound(readers_, Summe, hour.stamp);
     } else {
-      AddHourFile(hour.path, readers_, Summe, hour.stamp, files_);
+      AddHourFile(files_, hour.path, readers_, Summe, hour.stamp);
     }
   });
 }

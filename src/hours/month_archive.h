@@ -20,7 +20,7 @@ namespace rwpm {
 class MonthArchive {
  public:
   /// The archive at `path` of `files`, which must be the file that `seen` knows by that name.
-  MonthArchive(std::string path, SeenArchives& seen, const FileSystem& files = DiskFiles())
+  MonthArchive(const FileSystem& files, std::string path, SeenArchives& seen)
       : path_(std::move(path)), seen_(seen), files_(files) {}
   const std::string& path() const { return path_; }
 

@@ -34,7 +34,7 @@ class ConsoleLines final : public HourLines {
 
 }  // namespace
 
-void RunWalk(RunData& run, Console& con, int workers) {
+void RunWalk(RunData& run, Console& con, const FileSystem& files, int workers) {
   run.Summe.Clear();
   run.Gefunden = run.Fehlend = 0;
   if (run.AnzahlTage < 1) return;
@@ -44,10 +44,10 @@ void RunWalk(RunData& run, Console& con, int workers) {
   SharedGridMaps maps(std::min(workers, kMostWorkers));
   // Every thread's archives held to the files first opened by their names.
   SeenArchives seen;
-  HourLookup hours(&maps, &seen);
+  HourLookup hours(files, &maps, &seen);
   ConsoleLines lines(con, run);
   const HourWalk walk{run.Pfad, days, hours, lines, nullptr};
-  const WalkPlan plan = workers > 1 ? PlanSegments(run.Pfad, days) : WalkPlan{};
+  const WalkPlan plan = workers > 1 ? PlanSegments(files, run.Pfad, days) : WalkPlan{};
   const std::vector<WalkSegment>& segments = plan.segments;
   const bool ahead = std::any_of(segments.begin(), segments.end(),
                                  [](const WalkSegment& s) { return !s.on_main; });
@@ -56,7 +56,8 @@ void RunWalk(RunData& run, Console& con, int workers) {
     return;
   }
   const AheadFit fit = FitAhead(plan, workers);
-  WalkAhead walk_ahead(run.Pfad, days, segments, fit.workers, fit.most_ahead, maps, seen);
+  WalkAhead walk_ahead(files, run.Pfad, days, segments, fit.workers, fit.most_ahead, maps,
+                       seen);
   for (size_t i = 0; i < segments.size(); ++i) {
     if (segments[i].on_main) {
       WalkHours(walk, segments[i].hours, run.Summe);

@@ -3,12 +3,13 @@
 #pragma once
 
 #include "core/run_data.h"
+#include "platform/file_system.h"
 #include "session/console.h"
 
 namespace rwpm {
 
 /// Clears run.Summe and the counts of hours found and missing, then, for run.AnzahlTage days from run.datumZeitstart (none when below 1)
-/// and the hours 0 to 23 of each, adds the hour's file as HourLookup finds it (its names and the
+/// and the hours 0 to 23 of each, adds the hour's file as HourLookup finds it in `files` (its names and the
 /// order of its places: hours/hour_places.h), after a line with what it read. An hour without a
 /// file prints "Fehler in: " and the minute-45 path in its month's folder (MissingPath), and the
 /// walk goes on. Each hour counts in run.Gefunden or run.Fehlend. Raises what HourLookup::Add raises
@@ -17,6 +18,6 @@ namespace rwpm {
 /// Days of plain files are walked on this thread. Compressed files, archives and HDF5 hours are
 /// walked ahead on up to `workers` threads (0: as many as the process may run on; 1: none),
 /// which changes nothing of the lines, their order, the cells added or the failure.
-void RunWalk(RunData& run, Console& con, int workers = 0);
+void RunWalk(RunData& run, Console& con, const FileSystem& files, int workers = 0);
 
 }  // namespace rwpm

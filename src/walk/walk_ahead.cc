@@ -49,10 +49,11 @@ class WalkAhead::Log final : public HourLines {
   std::vector<std::pair<bool, std::string>>& lines_;
 };
 
-WalkAhead::WalkAhead(const std::string& Pfad, const std::vector<PeriodDay>& days,
-                     const std::vector<WalkSegment>& segments, int workers,
-                     size_t most_ahead, SharedGridMaps& maps, SeenArchives& seen)
-    : Pfad_(Pfad),
+WalkAhead::WalkAhead(const FileSystem& files, const std::string& Pfad,
+                     const std::vector<PeriodDay>& days, const std::vector<WalkSegment>& segments,
+                     int workers, size_t most_ahead, SharedGridMaps& maps, SeenArchives& seen)
+    : files_(files),
+      Pfad_(Pfad),
       days_(days),
       segments_(segments),
       most_ahead_(std::max<size_t>(1, most_ahead)),
@@ -98,7 +99,7 @@ void WalkAhead::Work() {
   // for the readers the thread takes nothing: the others, or the run's thread, walk its share.
   std::unique_ptr<HourLookup> lookup;
   try {
-    lookup = std::make_unique<HourLookup>(&maps_, &seen_);
+    lookup = std::make_unique<HourLookup>(files_, &maps_, &seen_);
   } catch (const std::bad_alloc&) {
     {
       const std::lock_guard<std::mutex> lock(mutex_);

@@ -10,9 +10,9 @@ namespace rwpm {
 namespace {
 
 // Where the first hour of the day that has a file is kept; kNone for a day without any.
-HourProbe DayStore(const HourPlace& place) {
+HourProbe DayStore(const FileSystem& files, const HourPlace& place) {
   for (int i_Stunde = 0; i_Stunde < 24; ++i_Stunde) {
-    const HourProbe probe = ProbeStore(place, i_Stunde);
+    const HourProbe probe = ProbeStore(files, place, i_Stunde);
     if (probe.store != HourStore::kNone) return probe;
   }
   return {};
@@ -20,14 +20,15 @@ HourProbe DayStore(const HourPlace& place) {
 
 }  // namespace
 
-WalkPlan PlanSegments(const std::string& Pfad, const std::vector<PeriodDay>& days) {
+WalkPlan PlanSegments(const FileSystem& files, const std::string& Pfad,
+                      const std::vector<PeriodDay>& days) {
   WalkPlan plan;
   std::vector<WalkSegment>& segments = plan.segments;
   bool month_open = false;  // the last segment is a month's archive, that of the day before
   for (size_t d = 0; d < days.size(); ++d) {
     const PeriodDay& day = days[d];
     const size_t first = d * 24;
-    const HourProbe probe = DayStore({Pfad, day});
+    const HourProbe probe = DayStore(files, {Pfad, day});
     const StoreNeeds& needs = NeedsOf(probe.store);
     const bool same_month =
         month_open && days[d - 1].month == day.month && days[d - 1].year == day.year;

@@ -28,7 +28,7 @@ Walked Walk(const std::string& root, int month, int day, int32_t days, int worke
   run->Pfad = root;
   Walked walked;
   try {
-    RunWalk(*run, con, workers);
+    RunWalk(*run, con, DiskFiles(), workers);
   } catch (const EInOutError& e) {
     walked.code = e.ErrorCode;
   }
