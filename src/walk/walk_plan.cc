@@ -18,6 +18,16 @@ HourProbe DayStore(const FileSystem& files, const HourPlace& place) {
   return {};
 }
 
+// The day from hour `first` on added to the last segment when it `joins` it, else a segment of
+// its own.
+void AddDay(std::vector<WalkSegment>& segments, size_t first, bool joins, bool on_main) {
+  if (joins) {
+    segments.back().hours.last = first + 24;
+  } else {
+    segments.push_back(WalkSegment{{first, first + 24}, on_main});
+  }
+}
+
 }  // namespace
 
 WalkPlan PlanSegments(const FileSystem& files, const std::string& Pfad,
@@ -38,23 +48,15 @@ WalkPlan PlanSegments(const FileSystem& files, const std::string& Pfad,
     plan.most_workers = std::min(plan.most_workers, needs.most_workers);
     switch (needs.cut) {
       case StoreCut::kOnMain:
-        if (!segments.empty() && segments.back().on_main) {
-          segments.back().hours.last = first + 24;
-        } else {
-          segments.push_back(WalkSegment{{first, first + 24}, true});
-        }
+        AddDay(segments, first, !segments.empty() && segments.back().on_main, true);
         break;
       case StoreCut::kMonth:
         plan.may_fold = true;
-        if (same_month) {
-          segments.back().hours.last = first + 24;
-        } else {
-          segments.push_back(WalkSegment{{first, first + 24}, false});
-        }
+        AddDay(segments, first, same_month, false);
         break;
       case StoreCut::kDay:
         plan.may_fold = true;
-        segments.push_back(WalkSegment{{first, first + 24}, false});
+        AddDay(segments, first, false, false);
         break;
       case StoreCut::kHourly:
         for (size_t h = first; h < first + 24; ++h) {
