@@ -27,8 +27,8 @@ struct HourReaders {
 
 /// Adds the RW file that `in` holds, plain or compressed once with gzip or bzip2, or the RW hour in
 /// ODIM_H5 (told by its first bytes), into Summe. `stamp` is the hour that the name says, whose
-/// end an HDF5 hour must state. Raises what AddRwFile and
-/// OdimHour::AddFrom raise, io_code::kDataError for damaged compressed data.
+/// end an HDF5 hour must state. Raises what AddRwFile and OdimHour::AddFrom raise,
+/// io_code::kDataError for damaged compressed data.
 void AddHourContent(ByteSource& in, HourReaders& readers, SumGrid& Summe,
                     std::optional<HourStamp> stamp = std::nullopt);
 

@@ -1,5 +1,8 @@
 #include "hours/hour_places.h"
 
+#include <iterator>
+#include <string_view>
+
 #include "core/date_text.h"
 #include "platform/paths.h"
 

@@ -22,7 +22,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "core/hour_stamp.h"
