@@ -83,7 +83,7 @@ void AddRwFileFromPageCache(benchmark::State& state) {
   }
   auto readers = std::make_unique<HourReaders>();
   auto Summe = std::make_unique<SumGrid>();
-  for (auto _ : state) AddHourFile(path, *readers, *Summe);
+  for (auto _ : state) AddHourFile(DiskFiles(), path, *readers, *Summe);
   uint64_t row[SumGrid::kColumns];
   Summe->RowTotals(1, row);
   benchmark::DoNotOptimize(row[0]);

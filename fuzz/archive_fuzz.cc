@@ -126,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Console con(io, ConsoleEncoding::Utf8());
   int32_t code = 0;
   try {
-    RunWalk(period, root, *sums, con, 2);
+    RunWalk(period, root, *sums, con, DiskFiles(), 2);
   } catch (const EInOutError& e) {
     code = e.ErrorCode;
   }

@@ -41,7 +41,8 @@ int Run(Console& con, Diagnostics& diag, const RegionalSettings& region, double 
       // fails like any other, before it asks anything.
       SumGrid Summe;
       const RunRequest request = RunDialogue(con, region, now);
-      const HourCounts hours = RunWalk(request.period, request.Pfad, Summe, con);
+      // The hours are read from the disk: the program's only tree of files.
+      const HourCounts hours = RunWalk(request.period, request.Pfad, Summe, con, DiskFiles());
       WriteResult(Summe, request.period, request.ZielPfad, con);
       return ReportHours(hours, request.Pfad, diag);
     } catch (const std::bad_alloc&) {

@@ -99,7 +99,7 @@ TEST(MonthArchive, FindsNamesAheadAndBehind) {
   MemoryFiles files;
   files.Put("/r/RW201606.tar.gz", TarBytes(MonthMembers(), "gzip"));
   SeenArchives seen;
-  MonthArchive archive("/r/RW201606.tar.gz", seen, files);
+  MonthArchive archive(files, "/r/RW201606.tar.gz", seen);
   const std::string top = "/vsitar//r/RW201606.tar.gz/";
   const std::string day1 = "/vsitar/{/vsitar//r/RW201606.tar.gz/RW-20160601.tar}/";
   const struct {
@@ -127,12 +127,12 @@ TEST(MonthArchive, AnotherFileUnderTheNameFails) {
   MemoryFiles files;
   files.Put("/r/RW201606.tar", TarBytes({{"a", "1"}}));
   SeenArchives seen;
-  MonthArchive first("/r/RW201606.tar", seen, files);
+  MonthArchive first(files, "/r/RW201606.tar", seen);
   EXPECT_EQ(first.Find({"a"}), "/vsitar//r/RW201606.tar/a");
   files.Put("/r/RW201606.tar", TarBytes({{"a", "2"}}));
   first.ReadToEnd();
   EXPECT_EQ(first.Find({"a"}), "/vsitar//r/RW201606.tar/a");  // its own file, read again
-  MonthArchive second("/r/RW201606.tar", seen, files);
+  MonthArchive second(files, "/r/RW201606.tar", seen);
   try {
     second.Find({"a"});
     ADD_FAILURE() << "no failure";

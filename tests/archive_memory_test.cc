@@ -73,7 +73,7 @@ std::size_t HeldAfterFinding(int others, size_t length) {
   test::MemoryFiles files;
   files.Put(path, test::TarBytes(members));
   SeenArchives seen;
-  MonthArchive archive(path, seen, files);
+  MonthArchive archive(files, path, seen);
   const std::size_t before = held.load();
   EXPECT_EQ(archive.Find(Names(1)), "/vsitar/" + path + "/" + HourName(1));
   EXPECT_EQ(archive.Find(Names(2, 45)), std::nullopt);

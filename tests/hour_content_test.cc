@@ -56,12 +56,12 @@ TEST(HourContent, AFileIsOpenedThroughItsFileSystem) {
   files.PutOther("/dir");
   auto readers = std::make_unique<HourReaders>();
   auto Summe = std::make_unique<SumGrid>();
-  AddHourFile("/h.gz", *readers, *Summe, {}, files);
+  AddHourFile(files, "/h.gz", *readers, *Summe);
   EXPECT_EQ(test::TotalAt(*Summe, 1, 1), 9u);
   for (const auto& [path, code] : {std::pair<const char*, int32_t>{"/none", io_code::kFileNotFound},
                                    {"/dir", io_code::kAccessDenied}}) {
     try {
-      AddHourFile(path, *readers, *Summe, {}, files);
+      AddHourFile(files, path, *readers, *Summe);
       ADD_FAILURE() << path;
     } catch (const EInOutError& e) {
       EXPECT_EQ(e.ErrorCode, code) << path;

@@ -55,7 +55,7 @@ class HourLookupTest : public testing::Test {
     io.out.clear();
     int32_t code = 0;
     try {
-      RunWalk(*run, con);
+      RunWalk(*run, con, DiskFiles());
     } catch (const EInOutError& e) {
       code = e.ErrorCode;
     }

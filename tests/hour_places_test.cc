@@ -23,10 +23,8 @@ using test::PackedMember;
 using test::TarBytes;
 
 const std::string Pfad = "/r/";
-const std::string s_Jahr = "2016";
-const std::string s_Monat = "06";
-const std::string DateiName_1 = "raa01-rw_10000-160601";
-const HourPlace kPlace{Pfad, s_Jahr, s_Monat, DateiName_1};
+const PeriodDay kDay{2016, 6, 1};
+const HourPlace kPlace{Pfad, kDay};
 
 // Hour 0 of 1 June 2016 at `minute`; the climatology's name with `radklim`.
 std::string Name(const char* minute, bool radklim = false) {
@@ -38,7 +36,7 @@ std::string Name(const char* minute, bool radklim = false) {
 std::string Hour(uint16_t marker) { return test::MakeRwFile("RW\3", {marker}); }
 
 TEST(HourPlaces, NamesAndTheMissingLine) {
-  EXPECT_EQ(RwFileName(DateiName_1, 7, "45"), "raa01-rw_10000-1606010745-dwd---bin");
+  EXPECT_EQ(RwFileName({kDay, 7, 45}), "raa01-rw_10000-1606010745-dwd---bin");
   EXPECT_EQ(MonthFolder(kPlace), "/r/2016/06/");
   EXPECT_EQ(MissingPath(kPlace, 23), "/r/2016/06/raa01-rw_10000-1606012345-dwd---bin");
   EXPECT_EQ(ArchiveLine("/a/RW201606.tar", "", "x"), "/vsitar//a/RW201606.tar/x");
@@ -50,6 +48,41 @@ TEST(HourPlaces, NamesAndTheMissingLine) {
   EXPECT_TRUE(IsDayArchive("/r/RW-hdf5-160601.tar.gz"));
   EXPECT_TRUE(IsDayArchive("RW-hdf5-160601.tar.gz"));
   EXPECT_FALSE(IsDayArchive("/r/2016/RW-201606.tar.gz"));
+}
+
+// The names of a year of fewer than four digits, as they have always been made: the name's year
+// is the year's text from its 3rd character on (nothing below 100), and the daily archive's six
+// digits run on into the hour's; the stated end has the year as it is.
+TEST(HourPlaces, NamesOfShortYears) {
+  const struct {
+    PeriodDay day;
+    const char* name;         // of hour 7 at minute 50
+    const char* missing;      // of hour 7
+    const char* day_archive;  // in Pfad, for hour 7
+    const char* end;
+  } cases[] = {
+      {{2016, 6, 1}, "raa01-rw_10000-1606010750-dwd---bin",
+       "/r/2016/06/raa01-rw_10000-1606010745-dwd---bin", "/r/RW-hdf5-160601.tar.gz",
+       "201606010750"},
+      {{999, 8, 3}, "raa01-rw_10000-908030750-dwd---bin",
+       "/r/999/08/raa01-rw_10000-908030745-dwd---bin", "/r/RW-hdf5-908030.tar.gz",
+       "99908030750"},
+      {{99, 2, 27}, "raa01-rw_10000-02270750-dwd---bin",
+       "/r/99/02/raa01-rw_10000-02270745-dwd---bin", "/r/RW-hdf5-022707.tar.gz", "9902270750"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const HourPlace place{Pfad, c.day};
+    EXPECT_EQ(RwFileName({c.day, 7, 50}), c.name);
+    EXPECT_EQ(MissingPath(place, 7), c.missing);
+    EXPECT_EQ(StatedEnd({c.day, 7, 50}), c.end);
+    MemoryFiles files;
+    EXPECT_EQ(ProbeStore(files, place, 7).store, HourStore::kNone);
+    const std::vector<std::string> looks = files.TakeLooks();
+    // The last place of minute 50 is the daily archive in Pfad.
+    ASSERT_EQ(looks.size(), 44u);
+    EXPECT_EQ(looks[21], c.day_archive);
+  }
 }
 
 // A missing hour: every place is looked at once, in the lookup's order, minute 50's then 45's;
@@ -85,10 +118,10 @@ TEST(HourPlaces, AMissingHourLooksAtEveryPlaceInOrder) {
     expected.insert(expected.end(), minute_places.begin(), minute_places.end());
   }
   MemoryFiles files;
-  HourLookup lookup(nullptr, nullptr, files);
+  HourLookup lookup(files);
   EXPECT_FALSE(lookup.Find(kPlace, 0));
   EXPECT_EQ(files.TakeLooks(), expected);
-  EXPECT_EQ(ProbeStore(kPlace, 0, files).store, HourStore::kNone);
+  EXPECT_EQ(ProbeStore(files, kPlace, 0).store, HourStore::kNone);
   EXPECT_EQ(files.TakeLooks(), expected);
 }
 
@@ -176,14 +209,15 @@ TEST(HourPlaces, TheFirstPlaceThatHoldsTheHourCounts) {
         files.Put(p.path, TarBytes(members, FilterOf(p.path)));
       }
     }
-    const HourProbe probe = ProbeStore(kPlace, 0, files);
+    const HourProbe probe = ProbeStore(files, kPlace, 0);
     EXPECT_EQ(probe.store, c.store);
     EXPECT_EQ(probe.radklim, c.radklim);
-    HourLookup lookup(nullptr, nullptr, files);
+    HourLookup lookup(files);
     const std::optional<FoundHour> found = lookup.Find(kPlace, 0);
     ASSERT_TRUE(found);
     EXPECT_EQ(found->line, c.line);
-    EXPECT_EQ(found->end, c.line.find(n45) != std::string::npos ? "201606010045" : "201606010050");
+    EXPECT_EQ(StatedEnd(found->stamp),
+              c.line.find(n45) != std::string::npos ? "201606010045" : "201606010050");
     auto Summe = std::make_unique<SumGrid>();
     lookup.Add(*found, *Summe);
     lookup.CloseArchives();
@@ -212,7 +246,7 @@ TEST(HourPlaces, AnArchiveFailingWhileLookingFailsTheHour) {
     files.Put(archive, c.bytes);
     files.Put("/r/" + Name("50"), Hour(1));  // later in the order: never reached
     if (c.open_failure != 0) files.FailOpen(archive, c.open_failure);
-    HourLookup lookup(nullptr, nullptr, files);
+    HourLookup lookup(files);
     const std::optional<FoundHour> found = lookup.Find(kPlace, 0);
     ASSERT_TRUE(found);
     EXPECT_EQ(found->line, "/vsitar/" + archive + "/" + Name("50"));

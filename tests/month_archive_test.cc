@@ -63,7 +63,7 @@ class MonthArchiveTest : public testing::Test {
     io.out.clear();
     Walked w;
     try {
-      RunWalk(*run, con);
+      RunWalk(*run, con, DiskFiles());
     } catch (const EInOutError& e) {
       w.code = e.ErrorCode;
       w.file = e.Datei;
@@ -270,7 +270,7 @@ TEST_F(MonthArchiveTest, ChangedBetweenReadings) {
     SeenArchives seen;
     HourReaders readers;
     auto Summe = std::make_unique<SumGrid>();
-    MonthArchive first(archive, seen);
+    MonthArchive first(DiskFiles(), archive, seen);
     ASSERT_EQ(first.Find({Name(0)}), Member50(archive, 0));  // past hour 1's file
     first.AddFound(readers, *Summe);
     std::string command = c.command;
@@ -279,7 +279,7 @@ TEST_F(MonthArchiveTest, ChangedBetweenReadings) {
       command.replace(command.rfind('A'), 1, Quoted(archive));
     }
     Shell(command);
-    MonthArchive second(archive, seen);
+    MonthArchive second(DiskFiles(), archive, seen);
     MonthArchive& again = c.another_reader ? second : first;
     int32_t code = 0;
     try {

@@ -30,7 +30,7 @@ class RwFileTest : public testing::Test {
   // Adds the file at `file`; returns the I/O code it failed with, or 0.
   int32_t Add(const std::string& file) {
     try {
-      AddHourFile(file, *readers, *Summe);
+      AddHourFile(DiskFiles(), file, *readers, *Summe);
     } catch (const EInOutError& e) {
       return e.ErrorCode;
     }

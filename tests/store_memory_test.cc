@@ -42,13 +42,13 @@ size_t ReaderResident(const HourPlace& place, int i_Stunde) {
     SharedGridMaps maps;
     SumGrid Summe;
     {
-      HourLookup first(&maps);
+      HourLookup first(DiskFiles(), &maps);
       first.Add(*first.Find(place, i_Stunde), Summe);
       first.CloseArchives();
     }
     GiveBackFreedMemory();
     const size_t before = Resident();
-    HourLookup lookup(&maps);
+    HourLookup lookup(DiskFiles(), &maps);
     lookup.Add(*lookup.Find(place, i_Stunde), Summe);
     const size_t held = Resident() - before;
     const bool written = write(pipe_ends[1], &held, sizeof held) == sizeof held;
@@ -69,9 +69,7 @@ struct StoreCase {
   HourStore store;
   bool radklim;
   const char* make;  // shell commands in the root's folder, D the real data's folder
-  const char* year;
-  const char* month;
-  const char* stem;  // DateiName_1
+  PeriodDay day;
   int hour;
   bool hdf5;         // made with tests/hdf5/make_hour.py
   // How far the reader may take more than its figure: the figures are tuned (the threads they
@@ -84,31 +82,31 @@ struct StoreCase {
 
 const StoreCase kCases[] = {
     {"a .gz hour of much rain", HourStore::kGzipFile, false,
-     "mkdir -p 2014/08 && cp D/raa01-rw_10000-1408102050-dwd---bin.gz 2014/08/", "2014", "08",
-     "raa01-rw_10000-140810", 20, false, 0},
+     "mkdir -p 2014/08 && cp D/raa01-rw_10000-1408102050-dwd---bin.gz 2014/08/", {2014, 8, 10},
+     20, false, 0},
     {"a .bz2 hour of little rain", HourStore::kBzip2File, false,
      "mkdir -p 2014/08 && gzip -dc D/raa01-rw_10000-1408030950-dwd---bin.gz | bzip2 > "
      "2014/08/raa01-rw_10000-1408030950-dwd---bin.bz2",
-     "2014", "08", "raa01-rw_10000-140803", 9, false, 0},
+     {2014, 8, 3}, 9, false, 0},
     {"a .bz2 hour of much rain", HourStore::kBzip2File, false,
      "mkdir -p 2014/08 && gzip -dc D/raa01-rw_10000-1408102050-dwd---bin.gz | bzip2 > "
      "2014/08/raa01-rw_10000-1408102050-dwd---bin.bz2",
-     "2014", "08", "raa01-rw_10000-140810", 20, false, 1024 * kKiB},
+     {2014, 8, 10}, 20, false, 1024 * kKiB},
     {"a month's .tar.gz of .gz hours", HourStore::kMonthArchive, false,
      "mkdir -p 2014 && cp D/raa01-rw_10000-1408*.gz . && tar -czf 2014/RW201408.tar.gz "
      "raa01-rw_10000-1408030950-dwd---bin.gz raa01-rw_10000-1408102050-dwd---bin.gz && rm *.gz",
-     "2014", "08", "raa01-rw_10000-140810", 20, false, 1024 * kKiB},
+     {2014, 8, 10}, 20, false, 1024 * kKiB},
     {"the climatology's .gz hour", HourStore::kGzipFile, true,
-     "mkdir -p 2017/12 && cp D/raa01-rw2017.002_10000-1712310850-dwd---bin.gz 2017/12/", "2017",
-     "12", "raa01-rw_10000-171231", 8, false, 0},
+     "mkdir -p 2017/12 && cp D/raa01-rw2017.002_10000-1712310850-dwd---bin.gz 2017/12/",
+     {2017, 12, 31}, 8, false, 0},
     {"an .hdf5 hour", HourStore::kHdf5File, false,
      "mkdir -p 2016/06 && P D/raa01-rw_10000-latest-dwd---bin.hdf5 "
      "2016/06/raa01-rw_10000-1606010350-dwd---bin.hdf5 201606010350",
-     "2016", "06", "raa01-rw_10000-160601", 3, true, 0},
+     {2016, 6, 1}, 3, true, 0},
     {"a daily archive of HDF5 hours", HourStore::kDayArchive, false,
      "P D/raa01-rw_10000-latest-dwd---bin.hdf5 raa01-rw_10000-1606020450-dwd---bin.hdf5 "
      "201606020450 && tar -czf RW-hdf5-160602.tar.gz raa01-rw_10000-1606020450-dwd---bin.hdf5 && rm *.hdf5",
-     "2016", "06", "raa01-rw_10000-160602", 4, true, 0},
+     {2016, 6, 2}, 4, true, 0},
 };
 
 // `command` with D and P replaced by the real data's folder and make_hour.py's call.
@@ -137,9 +135,8 @@ TEST(StoreMemory, AReaderTakesNoMoreThanItsStoresFigure) {
     if (c.hdf5 && !python) continue;
     test::TempDir dir;
     test::Shell("cd " + test::Quoted(dir.path()) + " && " + Command(c.make, python.value_or("")));
-    const std::string year = c.year, month = c.month, stem = c.stem;
-    const HourPlace place{dir.path(), year, month, stem};
-    const HourProbe probe = ProbeStore(place, c.hour);
+    const HourPlace place{dir.path(), c.day};
+    const HourProbe probe = ProbeStore(DiskFiles(), place, c.hour);
     ASSERT_EQ(probe.store, c.store);
     ASSERT_EQ(probe.radklim, c.radklim);
     const size_t held = ReaderResident(place, c.hour);

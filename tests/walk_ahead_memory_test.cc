@@ -21,7 +21,6 @@
 #include "support/memory_files.h"
 #include "support/rw_files.h"
 #include "support/sum_totals.h"
-#include "support/temp_dir.h"
 #include "support/walk_scene.h"
 #include "walk/walk_ahead.h"
 #include "walk/walk_plan.h"
@@ -100,13 +99,22 @@ class CountedLines final : public HourLines {
   int found = 0, missing = 0;
 };
 
+// The tree of these tests' hours, whose looks are not kept: they would take blocks that the
+// threads are refused.
+const std::string kRoot = "/r/";
+struct Tree {
+  Tree() { files.KeepLooks(false); }
+  test::MemoryFiles files;
+  test::Archive archive{kRoot, &files};
+};
+
 // June 1 to July 2 walked on the run's thread alone (failing with `code`), then on four threads
 // while `refuse` makes their allocations fail: the same lines, code and sums.
-void ExpectAheadAsAlone(const std::string& root, std::atomic<bool>& refuse, int32_t code) {
-  const test::Walked alone = test::Walk(root, 6, 1, 32, 1);
+void ExpectAheadAsAlone(const FileSystem& files, std::atomic<bool>& refuse, int32_t code) {
+  const test::Walked alone = test::Walk(files, kRoot, 6, 1, 32, 1);
   ASSERT_EQ(alone.code, code);
   refuse = true;
-  const test::Walked ahead = test::Walk(root, 6, 1, 32, 4);
+  const test::Walked ahead = test::Walk(files, kRoot, 6, 1, 32, 4);
   refuse = false;
   EXPECT_EQ(ahead.out, alone.out);
   EXPECT_EQ(ahead.code, alone.code);
@@ -114,24 +122,24 @@ void ExpectAheadAsAlone(const std::string& root, std::atomic<bool>& refuse, int3
 }
 
 TEST(WalkAheadMemory, SegmentsLeftByThreadsWalkedOnTheRunsThread) {
-  test::TempDir dir;
-  test::Archive archive(dir.path());
+  Tree tree;
+  test::Archive& archive = tree.archive;
   archive.Day(6, 1, "gzip", {4});
   archive.Day(6, 2, "bzip2");
   archive.MonthArchive(7, 1, 1);
   archive.Day(7, 2, "gzip");
-  archive.Change(archive.Folder(7) + test::Archive::Name(7, 2, 5) + ".gz", "truncate -s -40 P");
-  ExpectAheadAsAlone(dir.path(), refuse_threads, io_code::kDataError);
+  archive.Cut(archive.Folder(7) + test::Archive::Name(7, 2, 5) + ".gz", 40);
+  ExpectAheadAsAlone(tree.files, refuse_threads, io_code::kDataError);
 }
 
 // Threads that find no room for their readers take no segment: the run's thread walks them all.
 TEST(WalkAheadMemory, SegmentsOfThreadsWithoutReadersWalkedOnTheRunsThread) {
-  test::TempDir dir;
-  test::Archive archive(dir.path());
+  Tree tree;
+  test::Archive& archive = tree.archive;
   archive.Day(6, 1, "gzip", {4});
   archive.MonthArchive(7, 1, 1);
   archive.Day(7, 2, "bzip2");
-  ExpectAheadAsAlone(dir.path(), refuse_aligned, 0);
+  ExpectAheadAsAlone(tree.files, refuse_aligned, 0);
 }
 
 // Four months' archives whose sums fold (17 hours of 4095 in every cell), walked ahead by four
@@ -139,35 +147,35 @@ TEST(WalkAheadMemory, SegmentsOfThreadsWithoutReadersWalkedOnTheRunsThread) {
 // replayed next, which has room apart; the sums held at once stay within those and the run's own
 // sums and their fold, and every cell gets every hour.
 TEST(WalkAheadMemory, FoldsOfTheThreadsSumsStayWithinTheirRoom) {
-  test::TempDir dir;
+  Tree tree;
   std::string hour = "RW\3";
   for (size_t i = 0; i < SumGrid::kCells; ++i) hour += std::string("\xff\x0f", 2);
   constexpr int kMonths = 4, kHours = 17;
   for (int month = 6; month < 6 + kMonths; ++month) {
     std::vector<test::PackedMember> members;
     for (int h = 0; h < kHours; ++h) members.push_back({test::Archive::Name(month, 1, h), hour});
-    test::WriteFile(dir.path() + "2016/RW20160" + std::to_string(month) + ".tar.gz",
-                    test::TarBytes(members, "gzip"));
+    tree.files.Put(kRoot + "2016/RW20160" + std::to_string(month) + ".tar.gz",
+                   test::TarBytes(members, "gzip"));
   }
-  const std::vector<WalkDay> days = WalkDays(EncodeDate(2016, 6, 1), 122);
-  const WalkPlan plan = PlanSegments(dir.path(), days);
+  const std::vector<PeriodDay> days = WalkDays(EncodeDate(2016, 6, 1), 122);
+  const WalkPlan plan = PlanSegments(tree.files, kRoot, days);
   ASSERT_EQ(std::count_if(plan.segments.begin(), plan.segments.end(),
                           [](const WalkSegment& s) { return !s.on_main; }),
             kMonths);
   SharedGridMaps maps(4);
   SeenArchives seen;
-  HourLookup hours(&maps, &seen);
+  HourLookup hours(tree.files, &maps, &seen);
   CountedLines lines;
-  const HourWalk walk{dir.path(), days, hours, lines, nullptr};
+  const HourWalk walk{kRoot, days, hours, lines, nullptr};
   auto Summe = std::make_unique<SumGrid>();
   constexpr size_t kMostAhead = 3;
   sums_most = sums_held.load();
   const size_t before = sums_held.load();
   {
-    WalkAhead ahead(dir.path(), days, plan.segments, 4, kMostAhead, maps, seen);
+    WalkAhead ahead(tree.files, kRoot, days, plan.segments, 4, kMostAhead, maps, seen);
     for (size_t i = 0; i < plan.segments.size(); ++i) {
       if (plan.segments[i].on_main) {
-        WalkHours(walk, {plan.segments[i].first, plan.segments[i].last}, *Summe);
+        WalkHours(walk, plan.segments[i].hours, *Summe);
       } else {
         ahead.Replay(i, walk, *Summe);
       }

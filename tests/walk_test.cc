@@ -41,7 +41,7 @@ class WalkTest : public testing::Test {
     run->AnzahlTage = days;
     if (run->Pfad.empty()) run->Pfad = root;
     io.out.clear();
-    RunWalk(*run, con);
+    RunWalk(*run, con, DiskFiles());
     std::vector<std::string> lines;
     for (size_t begin = 0, end; (end = io.out.find("\r\n", begin)) != std::string::npos;
          begin = end + 2) {

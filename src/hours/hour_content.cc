@@ -1,6 +1,7 @@
 #include "hours/hour_content.h"
 
 #include "core/failure.h"
+#include "hours/hour_places.h"
 #include "streams/content.h"
 #include "streams/peeked_source.h"
 
@@ -26,12 +27,14 @@ void AddCompressedRwFile(ByteSource& in, SumGrid& Summe, RwFileBuffer& buffer) {
 
 }  // namespace
 
-void AddHourContent(ByteSource& in, HourReaders& readers, SumGrid& Summe, std::string_view end) {
+void AddHourContent(ByteSource& in, HourReaders& readers, SumGrid& Summe,
+                    std::optional<HourStamp> stamp) {
   PeekedSource peeked(in);
   IoCheck(peeked.Peek());
   const Content content = DetectContent(peeked.head(), peeked.head_size());
   if (content == Content::kHdf5) {
-    readers.hdf5.AddFrom(peeked, end, Summe);
+    // The HDF5 reader takes the end as the name's text, empty without a name's hour.
+    readers.hdf5.AddFrom(peeked, stamp ? StatedEnd(*stamp) : std::string(), Summe);
   } else if (ByteSource* inflated = readers.decompressors.Start(content, peeked)) {
     AddCompressedRwFile(*inflated, Summe, readers.buffer);
   } else {
@@ -40,11 +43,11 @@ void AddHourContent(ByteSource& in, HourReaders& readers, SumGrid& Summe, std::s
   }
 }
 
-void AddHourFile(const std::string& path, HourReaders& readers, SumGrid& Summe,
-                 std::string_view end, const FileSystem& files) {
+void AddHourFile(const FileSystem& files, const std::string& path, HourReaders& readers,
+                 SumGrid& Summe, std::optional<HourStamp> stamp) {
   std::unique_ptr<ReadFile> f;
   IoCheck(files.Open(path, f));
-  AddHourContent(*f, readers, Summe, end);
+  AddHourContent(*f, readers, Summe, stamp);
   IoCheck(f->Close());
 }
 

@@ -2,9 +2,11 @@
 // content: plain, gzip or bzip2; or reading it as an HDF5 hour.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "core/byte_source.h"
+#include "core/hour_stamp.h"
 #include "core/rw_file.h"
 #include "core/sum_grid.h"
 #include "hdf5/odim_hour.h"
@@ -24,15 +26,15 @@ struct HourReaders {
 };
 
 /// Adds the RW file that `in` holds, plain or compressed once with gzip or bzip2, or the RW hour in
-/// ODIM_H5 (told by its first bytes), into Summe. `end` is the end of the hour that the name says,
-/// YYYYMMDDhhmm, which an HDF5 hour must state. Raises what AddRwFile and OdimHour::AddFrom
-/// raise, io_code::kDataError for damaged compressed data.
+/// ODIM_H5 (told by its first bytes), into Summe. `stamp` is the hour that the name says, whose
+/// end an HDF5 hour must state. Raises what AddRwFile and OdimHour::AddFrom raise,
+/// io_code::kDataError for damaged compressed data.
 void AddHourContent(ByteSource& in, HourReaders& readers, SumGrid& Summe,
-                    std::string_view end = {});
+                    std::optional<HourStamp> stamp = std::nullopt);
 
 /// AddHourContent for the file at `path` of `files`; raises also the codes of its open and close
 /// (FileSystem::Open), the code of an invalid name when the path holds a NUL byte.
-void AddHourFile(const std::string& path, HourReaders& readers, SumGrid& Summe,
-                 std::string_view end = {}, const FileSystem& files = DiskFiles());
+void AddHourFile(const FileSystem& files, const std::string& path, HourReaders& readers,
+                 SumGrid& Summe, std::optional<HourStamp> stamp = std::nullopt);
 
 }  // namespace rwpm

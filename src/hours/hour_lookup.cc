@@ -29,7 +29,7 @@ void ReadToItsEnd(MonthArchive& archive) {
 
 }  // namespace
 
-HourProbe ProbeStore(const HourPlace& place, int i_Stunde, const FileSystem& files) {
+HourProbe ProbeStore(const FileSystem& files, const HourPlace& place, int i_Stunde) {
   for (HourPlaces at(place, i_Stunde); at.Next();) {
     if (IsFile(files, at->path)) return {at->store, at->radklim};
   }
@@ -54,7 +54,7 @@ std::optional<FoundHour> HourLookup::Find(const HourPlace& place, int i_Stunde) 
         break;
     }
     if (found) {
-      found->end = at->end;
+      found->stamp = at->stamp;
       return found;
     }
   }
@@ -73,7 +73,7 @@ MonthArchive& HourLookup::Archive(const std::string& path) {
     ReadToItsEnd(*archives_.front());
     archives_.erase(archives_.begin());
   }
-  archives_.push_back(std::make_unique<MonthArchive>(path, seen_, files_));
+  archives_.push_back(std::make_unique<MonthArchive>(files_, path, seen_));
   return *archives_.back();
 }
 
@@ -121,9 +121,9 @@ void HourLookup::Add(const FoundHour& hour, SumGrid& Summe) {
   ConcerningFile(hour.archive != nullptr ? hour.archive->path() : hour.path, [&] {
     IoCheck(hour.failure);
     if (hour.archive != nullptr) {
-      hour.archive->AddFound(readers_, Summe, hour.end);
+      hour.archive->AddFound(readers_, Summe, hour.stamp);
     } else {
-      AddHourFile(hour.path, readers_, Summe, hour.end, files_);
+      AddHourFile(files_, hour.path, readers_, Summe, hour.stamp);
     }
   });
 }

@@ -21,21 +21,21 @@ struct FoundHour {
   std::string path;                 // a file to open, or nothing for a member of `archive`
   MonthArchive* archive = nullptr;  // the month's archive that holds it
   int32_t failure = 0;              // the I/O code of a damaged archive met while looking
-  std::string end = {};             // the end of the hour that the name says, YYYYMMDDhhmm
+  HourStamp stamp = {};             // the hour that the name says
 };
 
 /// The store of the first place of hour `i_Stunde` (HourPlaces) that is a regular file of
 /// `files`, told by names alone: an archive counts whatever it holds, a file's suffix whatever
 /// the file holds.
-HourProbe ProbeStore(const HourPlace& place, int i_Stunde, const FileSystem& files = DiskFiles());
+HourProbe ProbeStore(const FileSystem& files, const HourPlace& place, int i_Stunde);
 
 class HourLookup {
  public:
-  /// The HDF5 hours' map between the grids comes from `maps`, shared, or is the lookup's own;
-  /// the archives are held to the files that `seen` knows (shared by every lookup of a run), or
-  /// to those the lookup first opened itself. Every file is looked for and read in `files`.
-  explicit HourLookup(SharedGridMaps* maps = nullptr, SeenArchives* seen = nullptr,
-                      const FileSystem& files = DiskFiles())
+  /// Every file is looked for and read in `files`. The HDF5 hours' map between the grids comes
+  /// from `maps`, shared, or is the lookup's own; the archives are held to the files that `seen`
+  /// knows (shared by every lookup of a run), or to those the lookup first opened itself.
+  explicit HourLookup(const FileSystem& files, SharedGridMaps* maps = nullptr,
+                      SeenArchives* seen = nullptr)
       : readers_(maps), seen_(seen != nullptr ? *seen : own_seen_), files_(files) {}
   HourLookup(const HourLookup&) = delete;
   HourLookup& operator=(const HourLookup&) = delete;

@@ -1,5 +1,8 @@
 #include "hours/hour_places.h"
 
+#include <iterator>
+#include <string_view>
+
 #include "core/date_text.h"
 #include "platform/paths.h"
 
@@ -12,7 +15,7 @@ constexpr std::string_view kRadklimPrefix = "raa01-rw2017.002_10000-";
 constexpr std::string_view kDayArchivePrefix = "RW-hdf5-";
 
 // The minutes of an hour's files, in the order they count.
-constexpr const char* kMinutes[] = {"50", "45"};
+constexpr int kMinutes[] = {50, 45};
 
 // The folders that places lie in.
 enum class Folder { kMonth, kPfad, kYear };
@@ -72,19 +75,56 @@ std::string Shown(const std::string& name) {
   return shown;
 }
 
+// The year in a file's name: its text from the 3rd character on, "16" for 2016, "9" for 999,
+// nothing below 100.
+std::string NameYear(const std::string& s_Jahr) {
+  return s_Jahr.size() > 2 ? s_Jahr.substr(2, 2) : "";
+}
+
+// The day's digits in every name of its hours: the name's year, month and day.
+std::string NameDay(const PeriodDay& day) {
+  const std::string s_Jahr = YearText(day.year), s_Monat = TwoDigits(day.month),
+                    s_Tag = TwoDigits(day.day);
+  return NameYear(s_Jahr) + s_Monat + s_Tag;
+}
+
+// The name of the hour's file after `prefix`, the product's or the climatology's: the day's stem
+// (DateiName_1 for the product's), the hour, the minute.
+std::string RwName(std::string_view prefix, const HourStamp& stamp) {
+  const std::string stem = std::string(prefix) + NameDay(stamp.day);
+  const std::string s_Stunde = TwoDigits(stamp.hour);
+  return stem + s_Stunde + TwoDigits(stamp.minute) + "-dwd---bin";
+}
+
+// The six digits of the daily archive of the hour's day: YYMMDD. A name's year below 1000 has
+// fewer digits, and the six then run on into the hour's.
+std::string DayArchiveDigits(const HourStamp& stamp) {
+  std::string digits = NameDay(stamp.day) + TwoDigits(stamp.hour);
+  digits.resize(6);
+  return digits;
+}
+
+// The folder of the day's year: Pfad + year + the file system's separator.
+std::string YearFolder(const HourPlace& place) {
+  return place.Pfad + YearText(place.day.year) + DirectorySeparator();
+}
+
 }  // namespace
 
-std::string RwFileName(const std::string& DateiName_1, int i_Stunde, std::string_view minute) {
-  return DateiName_1 + TwoDigits(i_Stunde) + std::string(minute) + "-dwd---bin";
+std::string RwFileName(const HourStamp& stamp) { return RwName(kProductPrefix, stamp); }
+
+std::string StatedEnd(const HourStamp& stamp) {
+  return YearText(stamp.day.year) + TwoDigits(stamp.day.month) + TwoDigits(stamp.day.day) +
+         TwoDigits(stamp.hour) + TwoDigits(stamp.minute);
 }
 
 std::string MonthFolder(const HourPlace& place) {
   // The separator after the year and after the month is the file system's own.
-  return place.Pfad + place.s_Jahr + DirectorySeparator() + place.s_Monat + DirectorySeparator();
+  return YearFolder(place) + TwoDigits(place.day.month) + DirectorySeparator();
 }
 
 std::string MissingPath(const HourPlace& place, int i_Stunde) {
-  return MonthFolder(place) + RwFileName(place.DateiName_1, i_Stunde, kMinutes[1]);
+  return MonthFolder(place) + RwFileName({place.day, i_Stunde, kMinutes[1]});
 }
 
 std::string ArchiveLine(const std::string& archive, const std::string& within,
@@ -106,13 +146,11 @@ bool HourPlaces::Next() {
     ++minute_;
   }
   if (minute_ == std::size(kMinutes)) return false;
-  const char* minute = kMinutes[minute_];
   if (form_ == 0) {
-    name_ = RwFileName(place_.DateiName_1, i_Stunde_, minute);
-    radklim_name_ = std::string(kRadklimPrefix) + name_.substr(kProductPrefix.size());
-    // The stem ends with the day's two digits, after the month's.
-    current_.end = place_.s_Jahr + place_.DateiName_1.substr(place_.DateiName_1.size() - 4) +
-                   TwoDigits(i_Stunde_) + minute;
+    current_.stamp = {place_.day, i_Stunde_, kMinutes[minute_]};
+    name_ = RwFileName(current_.stamp);
+    radklim_name_ = RwName(kRadklimPrefix, current_.stamp);
+    day_digits_ = DayArchiveDigits(current_.stamp);
   }
   const Form& form = kForms[form_++];
   const std::string& name = form.radklim ? radklim_name_ : name_;
@@ -127,7 +165,7 @@ bool HourPlaces::Next() {
       current_.path = place_.Pfad;
       break;
     case Folder::kYear:
-      current_.path = place_.Pfad + place_.s_Jahr + DirectorySeparator();
+      current_.path = YearFolder(place_);
       break;
   }
   switch (form.archive) {
@@ -135,11 +173,12 @@ bool HourPlaces::Next() {
       current_.path += name + form.suffix;
       break;
     case Archive::kOfDay:
-      current_.path += form.prefix + name_.substr(kProductPrefix.size(), 6) + form.suffix;
+      current_.path += form.prefix + day_digits_ + form.suffix;
       current_.members = {name_ + ".hdf5"};
       break;
     case Archive::kOfMonth:
-      current_.path += form.prefix + place_.s_Jahr + place_.s_Monat + form.suffix;
+      current_.path += form.prefix + YearText(place_.day.year) + TwoDigits(place_.day.month) +
+                       form.suffix;
       current_.members = {name, name + ".gz", name + ".bz2"};
       break;
   }

@@ -15,31 +15,33 @@
 //  5. the HDF5 hours: `name` + ".hdf5" in the month's folder, then in Pfad; then a member `name` +
 //     ".hdf5" of the data center's daily archive RW-hdf5-<YYMMDD>.tar.gz (the day of the name) in
 //     the month's folder, then in Pfad.
-// `name` is `DateiName_1` + the hour (`i_Stunde`, two digits) + the minute + "-dwd---bin". Only
-// regular files count; an archive counts when it holds one of the names, a file whatever it holds.
+// `name` is `DateiName_1` + `s_Stunde` + the minute + "-dwd---bin", `DateiName_1` the day's stem
+// "raa01-rw_10000-" + the year from its text's 3rd digit (none below 100) + `s_Monat` + `s_Tag`.
+// Only regular files count; an archive counts when it holds one of the names, a file whatever it
+// holds. Every name, folder and line is made here from the day and hour as numbers.
 #pragma once
 
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "core/hour_stamp.h"
 #include "hours/hour_stores.h"
 
 namespace rwpm {
 
-/// Where the hours of one day lie and what their names are made of: the archive root as typed,
-/// the year's text (no leading zeros), the month's (two digits), and the day's name stem
-/// `DateiName_1` ("raa01-rw_10000-" + the year from its 3rd digit + month + day).
+/// Where the hours of one day lie: under the archive root as typed, by the day.
 struct HourPlace {
   const std::string& Pfad;
-  const std::string& s_Jahr;
-  const std::string& s_Monat;
-  const std::string& DateiName_1;
+  PeriodDay day;
 };
 
-/// The name of the RW file of hour `i_Stunde` (0 to 23) of the day of `DateiName_1`, stamped at
-/// `minute` ("50", "45").
-std::string RwFileName(const std::string& DateiName_1, int i_Stunde, std::string_view minute);
+/// The name of the RW file of the hour `stamp`: "raa01-rw_10000-1606010745-dwd---bin" for
+/// 1 June 2016, hour 7, minute 45.
+std::string RwFileName(const HourStamp& stamp);
+
+/// The end of the hour `stamp` as an HDF5 hour states it, YYYYMMDDhhmm (the year's text as
+/// typed, without leading zeros): what OdimHour compares the file's end with.
+std::string StatedEnd(const HourStamp& stamp);
 
 /// The folder of the day's month: Pfad + year + separator + month + separator, the separator the
 /// file system's own.
@@ -66,7 +68,7 @@ struct PlaceOfHour {
   bool radklim = false;              // the climatology's name, whose files hold its larger grid
   std::string path;                  // the file, or the archive
   std::vector<std::string> members;  // for an archive: the names the hour's file has in it
-  std::string end;                   // the end of the hour the name says, YYYYMMDDhhmm
+  HourStamp stamp;                   // the hour the name says
 };
 
 /// The places of hour `i_Stunde` of a day, one after the other in the order of this file's
@@ -87,6 +89,7 @@ class HourPlaces {
   size_t minute_ = 0;
   size_t form_ = 0;                  // the next form of the minute's
   std::string name_, radklim_name_;  // of the minute's file
+  std::string day_digits_;           // of the daily archive's name
   PlaceOfHour current_;
 };
 

@@ -81,9 +81,10 @@ void MonthArchive::ReadToEnd() {
   leaves_.ReadToEnd();
 }
 
-void MonthArchive::AddFound(HourReaders& readers, SumGrid& Summe, std::string_view end) {
+void MonthArchive::AddFound(HourReaders& readers, SumGrid& Summe,
+                            std::optional<HourStamp> stamp) {
   at_unread_ = false;
-  AddHourContent(leaves_.File(), readers, Summe, end);
+  AddHourContent(leaves_.File(), readers, Summe, stamp);
 }
 
 }  // namespace rwpm

@@ -20,7 +20,7 @@ namespace rwpm {
 class MonthArchive {
  public:
   /// The archive at `path` of `files`, which must be the file that `seen` knows by that name.
-  MonthArchive(std::string path, SeenArchives& seen, const FileSystem& files = DiskFiles())
+  MonthArchive(const FileSystem& files, std::string path, SeenArchives& seen)
       : path_(std::move(path)), seen_(seen), files_(files) {}
   const std::string& path() const { return path_; }
 
@@ -34,9 +34,10 @@ class MonthArchive {
   /// lacks a file passed before on reading it again.
   std::optional<std::string> Find(const std::vector<std::string>& names);
 
-  /// Adds the file that Find stopped at into Summe, as the hour that ends at `end`
-  /// (AddHourContent). Raises what AddHourContent raises.
-  void AddFound(HourReaders& readers, SumGrid& Summe, std::string_view end = {});
+  /// Adds the file that Find stopped at into Summe, as the hour `stamp` (AddHourContent). Raises
+  /// what AddHourContent raises.
+  void AddFound(HourReaders& readers, SumGrid& Summe,
+                std::optional<HourStamp> stamp = std::nullopt);
 
   /// Reads what is open of the archive to its end (ArchiveLeaves::ReadToEnd), so that the hours
   /// added from it count only once its compressed streams are checked; a later Find reads it

@@ -49,20 +49,20 @@ class CountedLines final : public HourLines {
 }  // namespace
 
 HourCounts RunWalk(const Period& period, const std::string& Pfad, SumGrid& Summe, Console& con,
-                   int workers) {
+                   const FileSystem& files, int workers) {
   Summe.Clear();
   if (period.AnzahlTage < 1) return {};
-  const std::vector<WalkDay> days = WalkDays(period.datumZeitstart, period.AnzahlTage);
+  const std::vector<PeriodDay> days = WalkDays(period.datumZeitstart, period.AnzahlTage);
   if (workers == 0) workers = UsableProcessors();
   // One map between the grids of HDF5 hours for every thread, made with all of them.
   SharedGridMaps maps(std::min(workers, kMostWorkers));
   // Every thread's archives held to the files first opened by their names.
   SeenArchives seen;
-  HourLookup hours(&maps, &seen);
+  HourLookup hours(files, &maps, &seen);
   ConsoleLines printed(con);
   CountedLines lines(printed);
   const HourWalk walk{Pfad, days, hours, lines, nullptr};
-  const WalkPlan plan = workers > 1 ? PlanSegments(Pfad, days) : WalkPlan{};
+  const WalkPlan plan = workers > 1 ? PlanSegments(files, Pfad, days) : WalkPlan{};
   const std::vector<WalkSegment>& segments = plan.segments;
   const bool ahead = std::any_of(segments.begin(), segments.end(),
                                  [](const WalkSegment& s) { return !s.on_main; });
@@ -71,10 +71,10 @@ HourCounts RunWalk(const Period& period, const std::string& Pfad, SumGrid& Summe
     return lines.Counts();
   }
   const AheadFit fit = FitAhead(plan, workers);
-  WalkAhead walk_ahead(Pfad, days, segments, fit.workers, fit.most_ahead, maps, seen);
+  WalkAhead walk_ahead(files, Pfad, days, segments, fit.workers, fit.most_ahead, maps, seen);
   for (size_t i = 0; i < segments.size(); ++i) {
     if (segments[i].on_main) {
-      WalkHours(walk, {segments[i].first, segments[i].last}, Summe);
+      WalkHours(walk, segments[i].hours, Summe);
     } else {
       walk_ahead.Replay(i, walk, Summe);
     }

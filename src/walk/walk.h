@@ -7,6 +7,7 @@
 
 #include "core/period.h"
 #include "core/sum_grid.h"
+#include "platform/file_system.h"
 #include "session/console.h"
 
 namespace rwpm {
@@ -18,16 +19,17 @@ struct HourCounts {
 };
 
 /// Clears Summe, then, for period.AnzahlTage days from period.datumZeitstart (none when below 1)
-/// and the hours 0 to 23 of each, adds the hour's file under `Pfad` as HourLookup finds it (its
-/// names and the order of its places: hours/hour_places.h) into Summe, after a line with what it
-/// read. An hour without a file prints "Fehler in: " and the minute-45 path in its month's folder
-/// (MissingPath), and the walk goes on. Returns how many hours were found and missing. Raises
-/// what HourLookup::Add raises and EInOutError for a console that can't be written.
+/// and the hours 0 to 23 of each, adds the hour's file under `Pfad` as HourLookup finds it in
+/// `files` (its names and the order of its places: hours/hour_places.h) into Summe, after a line
+/// with what it read. An hour without a file prints "Fehler in: " and the minute-45 path in its
+/// month's folder (MissingPath), and the walk goes on. Returns how many hours were found and
+/// missing. Raises what HourLookup::Add raises and EInOutError for a console that can't be
+/// written.
 ///
 /// Days of plain files are walked on this thread. Compressed files, archives and HDF5 hours are
 /// walked ahead on up to `workers` threads (0: as many as the process may run on; 1: none),
 /// which changes nothing of the lines, their order, the cells added or the failure.
 HourCounts RunWalk(const Period& period, const std::string& Pfad, SumGrid& Summe, Console& con,
-                   int workers = 0);
+                   const FileSystem& files, int workers = 0);
 
 }  // namespace rwpm

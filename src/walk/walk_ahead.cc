@@ -49,10 +49,11 @@ class WalkAhead::Log final : public HourLines {
   std::vector<std::pair<bool, std::string>>& lines_;
 };
 
-WalkAhead::WalkAhead(const std::string& Pfad, const std::vector<WalkDay>& days,
-                     const std::vector<WalkSegment>& segments, int workers,
-                     size_t most_ahead, SharedGridMaps& maps, SeenArchives& seen)
-    : Pfad_(Pfad),
+WalkAhead::WalkAhead(const FileSystem& files, const std::string& Pfad,
+                     const std::vector<PeriodDay>& days, const std::vector<WalkSegment>& segments,
+                     int workers, size_t most_ahead, SharedGridMaps& maps, SeenArchives& seen)
+    : files_(files),
+      Pfad_(Pfad),
       days_(days),
       segments_(segments),
       most_ahead_(std::max<size_t>(1, most_ahead)),
@@ -98,7 +99,7 @@ void WalkAhead::Work() {
   // for the readers the thread takes nothing: the others, or the run's thread, walk its share.
   std::unique_ptr<HourLookup> lookup;
   try {
-    lookup = std::make_unique<HourLookup>(&maps_, &seen_);
+    lookup = std::make_unique<HourLookup>(files_, &maps_, &seen_);
   } catch (const std::bad_alloc&) {
     {
       const std::lock_guard<std::mutex> lock(mutex_);
@@ -147,7 +148,7 @@ void WalkAhead::WalkSegmentAhead(size_t i, HourLookup& hours, std::unique_ptr<Su
     walked.Summe->SetFoldRoom(&fold);
     Log log(walked.lines);
     try {
-      WalkHours({Pfad_, days_, hours, log, &stop_}, Stretch(i), *walked.Summe);
+      WalkHours({Pfad_, days_, hours, log, &stop_}, segments_[i].hours, *walked.Summe);
     } catch (...) {
       walked.Summe->SetFoldRoom(nullptr);
       throw;
@@ -210,7 +211,7 @@ void WalkAhead::Replay(size_t i, const HourWalk& walk, SumGrid& Summe) {
     }
   }
   if (left) {
-    WalkHours(walk, Stretch(i), Summe);
+    WalkHours(walk, segments_[i].hours, Summe);
     return;
   }
   // Given back once told and added, so that the threads go on only as far as memory allows.
@@ -224,7 +225,7 @@ void WalkAhead::Replay(size_t i, const HourWalk& walk, SumGrid& Summe) {
     // Memory that a thread could not get, beside the others, need not fail the run: the segment
     // is walked here instead, as it would be without threads.
     walked.Summe.reset();
-    WalkHours(walk, Stretch(i), Summe);
+    WalkHours(walk, segments_[i].hours, Summe);
     return;
   }
   for (const auto& [missing, text] : walked.lines) {

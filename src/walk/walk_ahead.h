@@ -27,8 +27,9 @@ class WalkAhead {
   /// replayed: a segment's own, and two more once they fold, which waits for room (the segment
   /// that the run's thread replays next folds at once, into room of its own beside those). No
   /// thread when none can be started: Replay then walks each segment itself, as it walks those
-  /// left when every thread ended for want of memory for its readers.
-  WalkAhead(const std::string& Pfad, const std::vector<WalkDay>& days,
+  /// left when every thread ended for want of memory for its readers. The threads' lookups read
+  /// `files`.
+  WalkAhead(const FileSystem& files, const std::string& Pfad, const std::vector<PeriodDay>& days,
             const std::vector<WalkSegment>& segments, int workers, size_t most_ahead,
             SharedGridMaps& maps, SeenArchives& seen);
   /// Stops the threads before their next hour and waits for them.
@@ -63,10 +64,10 @@ class WalkAhead {
   void GiveBack(size_t i, Walked& walked);
   // The first segment not on main from i on, or segments_.size().
   size_t AheadFrom(size_t i) const;
-  HourStretch Stretch(size_t i) const { return {segments_[i].first, segments_[i].last}; }
 
+  const FileSystem& files_;
   const std::string& Pfad_;
-  const std::vector<WalkDay>& days_;
+  const std::vector<PeriodDay>& days_;
   const std::vector<WalkSegment>& segments_;
   const size_t most_ahead_;
   SharedGridMaps& maps_;

@@ -6,21 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "core/hour_stamp.h"
 #include "core/sum_grid.h"
 #include "hours/hour_lookup.h"
 
 namespace rwpm {
 
-/// The texts of one day of the period that its files' names and folders are made of.
-struct WalkDay {
-  std::string s_Jahr;     // the year without leading zeros
-  std::string s_Monat;    // two digits
-  std::string name_year;  // the year in a file's name: its text from the 3rd character on
-  std::string DateiName_1;  // "raa01-rw_10000-" + name_year + month + day
-};
-
 /// The days of `AnzahlTage` (none when below 1) from the day value `datumZeitstart` on.
-std::vector<WalkDay> WalkDays(double datumZeitstart, int32_t AnzahlTage);
+std::vector<PeriodDay> WalkDays(double datumZeitstart, int32_t AnzahlTage);
 
 /// What the walk tells of each hour: the line of the file that was read, or, for an hour without
 /// a file, the path of the minute-45 file in the month's folder.
@@ -36,7 +29,7 @@ class HourLines {
 /// stops early).
 struct HourWalk {
   const std::string& Pfad;
-  const std::vector<WalkDay>& days;
+  const std::vector<PeriodDay>& days;
   HourLookup& hours;
   HourLines& lines;
   const std::atomic<bool>* stop;
@@ -45,7 +38,7 @@ struct HourWalk {
 /// A stretch of the period's hours: from `first` up to `last` (exclusive), counted from hour 0 of
 /// the first day.
 struct HourStretch {
-  size_t first, last;
+  size_t first = 0, last = 0;
 };
 
 /// The hours of `stretch`, in order: each hour's file as `walk.hours` finds it under `walk.Pfad`

@@ -10,55 +10,57 @@ namespace rwpm {
 namespace {
 
 // Where the first hour of the day that has a file is kept; kNone for a day without any.
-HourProbe DayStore(const HourPlace& place) {
+HourProbe DayStore(const FileSystem& files, const HourPlace& place) {
   for (int i_Stunde = 0; i_Stunde < 24; ++i_Stunde) {
-    const HourProbe probe = ProbeStore(place, i_Stunde);
+    const HourProbe probe = ProbeStore(files, place, i_Stunde);
     if (probe.store != HourStore::kNone) return probe;
   }
   return {};
 }
 
+// The day from hour `first` on added to the last segment when it `joins` it, else a segment of
+// its own.
+void AddDay(std::vector<WalkSegment>& segments, size_t first, bool joins, bool on_main) {
+  if (joins) {
+    segments.back().hours.last = first + 24;
+  } else {
+    segments.push_back(WalkSegment{{first, first + 24}, on_main});
+  }
+}
+
 }  // namespace
 
-WalkPlan PlanSegments(const std::string& Pfad, const std::vector<WalkDay>& days) {
+WalkPlan PlanSegments(const FileSystem& files, const std::string& Pfad,
+                      const std::vector<PeriodDay>& days) {
   WalkPlan plan;
   std::vector<WalkSegment>& segments = plan.segments;
   bool month_open = false;  // the last segment is a month's archive, that of the day before
   for (size_t d = 0; d < days.size(); ++d) {
-    const WalkDay& day = days[d];
+    const PeriodDay& day = days[d];
     const size_t first = d * 24;
-    const HourPlace place{Pfad, day.s_Jahr, day.s_Monat, day.DateiName_1};
-    const HourProbe probe = DayStore(place);
+    const HourProbe probe = DayStore(files, {Pfad, day});
     const StoreNeeds& needs = NeedsOf(probe.store);
-    const bool same_month = month_open && days[d - 1].s_Monat == day.s_Monat &&
-                            days[d - 1].s_Jahr == day.s_Jahr;
+    const bool same_month =
+        month_open && days[d - 1].month == day.month && days[d - 1].year == day.year;
     month_open = needs.cut == StoreCut::kMonth;
     plan.readers = std::max(plan.readers, ReadersMemory(probe));
     plan.shared = std::max(plan.shared, needs.shared);
     plan.most_workers = std::min(plan.most_workers, needs.most_workers);
     switch (needs.cut) {
       case StoreCut::kOnMain:
-        if (!segments.empty() && segments.back().on_main) {
-          segments.back().last = first + 24;
-        } else {
-          segments.push_back(WalkSegment{first, first + 24, true});
-        }
+        AddDay(segments, first, !segments.empty() && segments.back().on_main, true);
         break;
       case StoreCut::kMonth:
         plan.may_fold = true;
-        if (same_month) {
-          segments.back().last = first + 24;
-        } else {
-          segments.push_back(WalkSegment{first, first + 24, false});
-        }
+        AddDay(segments, first, same_month, false);
         break;
       case StoreCut::kDay:
         plan.may_fold = true;
-        segments.push_back(WalkSegment{first, first + 24, false});
+        AddDay(segments, first, false, false);
         break;
       case StoreCut::kHourly:
         for (size_t h = first; h < first + 24; ++h) {
-          segments.push_back(WalkSegment{h, h + 1, false});
+          segments.push_back(WalkSegment{{h, h + 1}, false});
         }
         break;
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/sum_grid.h"
+#include "platform/file_system.h"
 #include "walk/walk_hours.h"
 
 namespace rwpm {
@@ -31,8 +32,8 @@ constexpr size_t kFoldApart = 2 * kSums;
 
 /// A stretch of the period's hours that one thread walks as a whole.
 struct WalkSegment {
-  size_t first = 0, last = 0;  // hours, counted from hour 0 of the period's first day
-  bool on_main = false;        // walked by the run's own thread when its turn comes
+  HourStretch hours;
+  bool on_main = false;  // walked by the run's own thread when its turn comes
 };
 
 /// The segments of a period, and what the threads walking them ahead hold besides their sums.
@@ -44,14 +45,15 @@ struct WalkPlan {
   bool may_fold = false;  // a segment walked ahead is more than an hour, whose sums may fold
 };
 
-/// The period `days` of the archive at Pfad cut into segments by where each day's first hour
+/// The period `days` of the archive at Pfad of `files` cut into segments by where each day's first hour
 /// with a file is kept (ProbeStore), as the store's row says (StoreNeeds::cut): days of plain
 /// files, and days without any, stay on the run's thread, read in order as the disk gives them
 /// best; the days of a month's archive are one segment, as the archive is read once from its
 /// start; a daily archive is one; a day of compressed or HDF5 files is an hour to a segment. Its
 /// threads' readers and what they share are those of the dearest store, its threads at most those
 /// of the store that keeps the fewest busy.
-WalkPlan PlanSegments(const std::string& Pfad, const std::vector<WalkDay>& days);
+WalkPlan PlanSegments(const FileSystem& files, const std::string& Pfad,
+                      const std::vector<PeriodDay>& days);
 
 /// How many threads walk a plan ahead, and how many segments they may hold walked and not yet
 /// replayed (WalkAhead takes at least one).

@@ -113,14 +113,24 @@ void MemoryFiles::FailOpen(const std::string& path, int32_t code) {
   entries_[path].open_failure = code;
 }
 
+const std::string& MemoryFiles::Bytes(const std::string& path) const {
+  const Entry& e = entries_.at(path);
+  if (!e.bytes) throw std::invalid_argument("no regular file " + path);
+  return *e.bytes;
+}
+
 std::vector<std::string> MemoryFiles::TakeLooks() {
   std::vector<std::string> looks;
+  const std::lock_guard<std::mutex> lock(looks_mutex_);
   looks.swap(looks_);
   return looks;
 }
 
 PathKind MemoryFiles::Look(const std::string& path) const {
-  looks_.push_back(path);
+  if (keep_looks_) {
+    const std::lock_guard<std::mutex> lock(looks_mutex_);
+    looks_.push_back(path);
+  }
   const auto it = entries_.find(path);
   return it == entries_.end() ? PathKind::kNone : it->second.kind;
 }

@@ -1,10 +1,12 @@
 // A file system in memory for the hours' lookup and readers (FileSystem): regular files of given
 // bytes, other things (a directory, say) at given paths, and opens that fail with a given code.
+// Once filled, the walk's threads may look and open in it at once.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -21,12 +23,17 @@ class MemoryFiles final : public FileSystem {
   void PutOther(const std::string& path);
   /// Lets every open of `path` fail with `code`.
   void FailOpen(const std::string& path, int32_t code);
+  /// The bytes of the regular file at `path`.
+  const std::string& Bytes(const std::string& path) const;
 
   /// The paths asked about by Look, in order, since the last call.
   std::vector<std::string> TakeLooks();
+  /// Whether Look keeps the paths for TakeLooks; it does unless told not to, which a long walk's
+  /// tree is, so that its looks take no memory that a test counts.
+  void KeepLooks(bool keep) { keep_looks_ = keep; }
 
   PathKind Look(const std::string& path) const override;
-  int32_t Open(const std::string& path, std::unique_ptr<ReadFile>& file) const override;
+  int32_t Open(const std::string& path, std::unique_ptr<rwpm::ReadFile>& file) const override;
 
  private:
   struct Entry {
@@ -37,6 +44,8 @@ class MemoryFiles final : public FileSystem {
   };
   std::map<std::string, Entry> entries_;
   uint64_t files_made_ = 0;
+  bool keep_looks_ = true;
+  mutable std::mutex looks_mutex_;
   mutable std::vector<std::string> looks_;
 };
 

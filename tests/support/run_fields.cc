@@ -14,8 +14,12 @@ void RunDialogue(RunFields& run, Console& con, const RegionalSettings& region, d
   run.ZielPfad = request.ZielPfad;
 }
 
+void RunWalk(RunFields& run, Console& con, const FileSystem& files, int workers) {
+  run.hours = rwpm::RunWalk(run.period(), run.Pfad, run.Summe, con, files, workers);
+}
+
 void RunWalk(RunFields& run, Console& con, int workers) {
-  run.hours = rwpm::RunWalk(run.period(), run.Pfad, run.Summe, con, workers);
+  RunWalk(run, con, DiskFiles(), workers);
 }
 
 void WriteResult(const RunFields& run, Console& con) {

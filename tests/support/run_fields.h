@@ -29,7 +29,9 @@ struct RunFields {
 
 /// The dialogue, its period and paths into `run`'s fields.
 void RunDialogue(RunFields& run, Console& con, const RegionalSettings& region, double now);
-/// The walk of `run`'s period under run.Pfad into run.Summe, its counts into run.hours.
+/// The walk of `run`'s period under run.Pfad in `files` into run.Summe, its counts into run.hours.
+void RunWalk(RunFields& run, Console& con, const FileSystem& files, int workers = 0);
+/// The same over the disk.
 void RunWalk(RunFields& run, Console& con, int workers = 0);
 /// The result of run.Summe for `run`'s period, written into run.ZielPfad.
 void WriteResult(const RunFields& run, Console& con);

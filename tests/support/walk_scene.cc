@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <stdexcept>
 
 #include "core/calendar.h"
 #include "core/failure.h"
@@ -19,7 +21,8 @@
 
 namespace rwpm::test {
 
-Walked Walk(const std::string& root, int month, int day, int32_t days, int workers) {
+Walked Walk(const FileSystem& files, const std::string& root, int month, int day, int32_t days,
+            int workers) {
   FakeConsoleIo io{""};
   Console con{io, ConsoleEncoding::Utf8()};
   Period period;
@@ -29,13 +32,17 @@ Walked Walk(const std::string& root, int month, int day, int32_t days, int worke
   SumGrid Summe;
   Walked walked;
   try {
-    RunWalk(period, root, Summe, con, workers);
+    RunWalk(period, root, Summe, con, files, workers);
   } catch (const EInOutError& e) {
     walked.code = e.ErrorCode;
   }
   walked.out = io.out;
   walked.totals = AllTotals(Summe);
   return walked;
+}
+
+Walked Walk(const std::string& root, int month, int day, int32_t days, int workers) {
+  return Walk(DiskFiles(), root, month, day, days, workers);
 }
 
 std::string Archive::Name(int month, int day, int hour, int minute) {
@@ -61,7 +68,8 @@ void Archive::Day(int month, int day, const std::string& tool, const std::vector
   for (int h = 0; h < 24; ++h) {
     if (!has(missing, h)) files.push_back(folder + Name(month, day, h, has(at_45, h) ? 45 : 50));
   }
-  Write(files, tool);
+  // In memory the files are put here; on the disk Write wrote them and gives none.
+  for (PackedMember& file : Write(files, tool)) memory_->Put(file.name, std::move(file.bytes));
 }
 
 void Archive::MonthArchive(int month, int from, int to, const std::string& member_tool) {
@@ -70,9 +78,18 @@ void Archive::MonthArchive(int month, int from, int to, const std::string& membe
   for (int d = from; d <= to; ++d) {
     for (int h = 0; h < 24; ++h) files.push_back(work + Name(month, d, h));
   }
-  Write(files, member_tool);
   char archive[32];
   std::snprintf(archive, sizeof archive, "RW2016%02d.tar.gz", month);
+  if (memory_ != nullptr) {
+    // Named as the members tar packs from the folder, in the order of their names.
+    std::vector<PackedMember> members = Write(files, member_tool);
+    for (PackedMember& m : members) m.name.erase(0, work.size());
+    std::sort(members.begin(), members.end(),
+              [](const PackedMember& a, const PackedMember& b) { return a.name < b.name; });
+    memory_->Put(Year() + archive, TarBytes(members, "gzip"));
+    return;
+  }
+  Write(files, member_tool);
   Shell("mkdir -p " + Quoted(Year()) + " && cd " + Quoted(work) + " && tar -czf " +
         Quoted(Year() + archive) + " $(ls | sort) && rm -r " + Quoted(work));
 }
@@ -80,6 +97,7 @@ void Archive::MonthArchive(int month, int from, int to, const std::string& membe
 void Archive::Hdf5Day(const std::string& python, int month, int day, int members,
                       const std::vector<int>& missing, int damaged, int other,
                       const std::string& edit) {
+  if (memory_ != nullptr) throw std::logic_error("HDF5 hours are made on the disk");
   const std::string work = root_ + "packing/";
   std::filesystem::create_directories(work);
   std::string hours, names;
@@ -113,6 +131,7 @@ void Archive::Hdf5Day(const std::string& python, int month, int day, int members
 }
 
 void Archive::Change(const std::string& file, std::string command) {
+  if (memory_ != nullptr) throw std::logic_error("a shell's change of a file in memory");
   for (size_t at = 0; (at = command.find('P', at)) != std::string::npos;) {
     command.replace(at, 1, Quoted(file));
     at += Quoted(file).size();
@@ -120,16 +139,39 @@ void Archive::Change(const std::string& file, std::string command) {
   Shell(command);
 }
 
-void Archive::Write(const std::vector<std::string>& paths, const std::string& tool) {
+void Archive::Cut(const std::string& file, size_t bytes) {
+  if (memory_ == nullptr) {
+    Change(file, "truncate -s -" + std::to_string(bytes) + " P");
+    return;
+  }
+  std::string cut = memory_->Bytes(file);
+  cut.resize(cut.size() - std::min(bytes, cut.size()));
+  memory_->Put(file, std::move(cut));
+}
+
+std::vector<PackedMember> Archive::Write(const std::vector<std::string>& paths,
+                                         const std::string& tool) {
+  std::vector<PackedMember> written;
   std::string names;
   for (const std::string& path : paths) {
     ++marker_;
+    std::string bytes = MakeRwFile("RW\3", {static_cast<uint16_t>(marker_ % 4096), 0,
+                                            static_cast<uint16_t>(marker_ / 4096 + 1)});
+    if (memory_ != nullptr) {
+      // As gzip and bzip2 leave it: the file packed, under its name with their suffix.
+      if (tool.empty()) {
+        written.push_back({path, std::move(bytes)});
+      } else {
+        written.push_back({path + (tool == "gzip" ? ".gz" : ".bz2"), Packed(bytes, tool)});
+      }
+      continue;
+    }
     std::filesystem::create_directories(path.substr(0, path.rfind('/')));
-    WriteFile(path, MakeRwFile("RW\3", {static_cast<uint16_t>(marker_ % 4096), 0,
-                                        static_cast<uint16_t>(marker_ / 4096 + 1)}));
+    WriteFile(path, bytes);
     names += " " + Quoted(path);
   }
   if (!tool.empty() && !names.empty()) Shell(tool + names);
+  return written;
 }
 
 }  // namespace rwpm::test

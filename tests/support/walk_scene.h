@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_system.h"
+#include "support/memory_files.h"
+
 namespace rwpm::test {
 
 /// What a walk left: its console output, the code of its failure (0 for none), every total.
@@ -15,15 +18,20 @@ struct Walked {
   std::vector<uint64_t> totals;
 };
 
-/// The walk of `days` days from `day`.`month`.2016 of the archive at `root`, with `workers`
-/// threads as RunWalk takes them.
+/// The walk of `days` days from `day`.`month`.2016 of the archive at `root` of `files`, with
+/// `workers` threads as RunWalk takes them.
+Walked Walk(const FileSystem& files, const std::string& root, int month, int day, int32_t days,
+            int workers);
+/// Walk on the disk.
 Walked Walk(const std::string& root, int month, int day, int32_t days, int workers);
 
 /// The hours of 2016 that a scenario makes under `root`, each file holding a marker of its own in
-/// two cells.
+/// two cells: on the disk, or with `memory` in that tree, the same bytes (the archives packed by
+/// libarchive in place of tar and gzip).
 class Archive {
  public:
-  explicit Archive(std::string root) : root_(std::move(root)) {}
+  explicit Archive(std::string root, MemoryFiles* memory = nullptr)
+      : root_(std::move(root)), memory_(memory) {}
 
   static std::string Name(int month, int day, int hour, int minute = 50);
   const std::string& Root() const { return root_; }
@@ -47,13 +55,18 @@ class Archive {
   void Hdf5Day(const std::string& python, int month, int day, int members,
                const std::vector<int>& missing = {}, int damaged = -1, int other = -1,
                const std::string& edit = "");
-  /// Runs the shell `command` on `file`, named P in it.
+  /// Runs the shell `command` on `file`, named P in it; on the disk only, as are Hdf5Day's.
   void Change(const std::string& file, std::string command);
+  /// Cuts the last `bytes` bytes off `file`, as `truncate -s -<bytes>` does.
+  void Cut(const std::string& file, size_t bytes);
 
  private:
-  void Write(const std::vector<std::string>& paths, const std::string& tool);
+  // Writes each hour's file at its path (plus ".gz" or ".bz2" when packed with `tool`) on the
+  // disk; in memory gives their paths and bytes to be put.
+  std::vector<PackedMember> Write(const std::vector<std::string>& paths, const std::string& tool);
 
   std::string root_;
+  MemoryFiles* memory_;
   int marker_ = 0;
 };
 

@@ -36,7 +36,7 @@ const char kRealFile[] = "raa01-rw_10000-1408030950-dwd---bin";
 std::string ExpectedResult(const std::vector<std::string>& files, int32_t days) {
   auto Summe = std::make_unique<SumGrid>();
   auto readers = std::make_unique<HourReaders>();
-  for (const std::string& rw : files) AddHourFile(rw, *readers, *Summe);
+  for (const std::string& rw : files) AddHourFile(DiskFiles(), rw, *readers, *Summe);
   std::string bytes;
   FormatRaster(*Summe, days, [&bytes](const char* data, size_t size) {
     bytes.append(data, size);
