@@ -73,10 +73,9 @@ struct StoreCase {
   int hour;
   bool hdf5;         // made with tests/hdf5/make_hour.py
   // How far the reader may take more than its figure: the figures are tuned (the threads they
-  // allow were measured), and stay as they are until their threads are measured again. A .bz2
-  // hour of much rain fills more of libbz2's block table than the hour the figure was measured
-  // with (5.1 MB against 4.3); a month's .tar.gz holds the archive's inflater and input beside
-  // its member's (2.4 MB against 1.8).
+  // allow were measured), and stay as they are until their threads are measured again. A month's
+  // .tar.gz of .gz hours holds the archive's inflater and input beside its member's (2.4 MB
+  // against 1.8).
   size_t beyond;
 };
 
@@ -91,7 +90,7 @@ const StoreCase kCases[] = {
     {"a .bz2 hour of much rain", HourStore::kBzip2File, false,
      "mkdir -p 2014/08 && gzip -dc D/raa01-rw_10000-1408102050-dwd---bin.gz | bzip2 > "
      "2014/08/raa01-rw_10000-1408102050-dwd---bin.bz2",
-     {2014, 8, 10}, 20, false, 1024 * kKiB},
+     {2014, 8, 10}, 20, false, 0},
     {"a month's .tar.gz of .gz hours", HourStore::kMonthArchive, false,
      "mkdir -p 2014 && cp D/raa01-rw_10000-1408*.gz . && tar -czf 2014/RW201408.tar.gz "
      "raa01-rw_10000-1408030950-dwd---bin.gz raa01-rw_10000-1408102050-dwd---bin.gz && rm *.gz",

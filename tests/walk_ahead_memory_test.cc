@@ -17,6 +17,7 @@
 #include "core/calendar.h"
 #include "core/failure.h"
 #include "hours/hour_lookup.h"
+#include "support/byte_streams.h"
 #include "support/grid_diff.h"
 #include "support/memory_files.h"
 #include "support/rw_files.h"
@@ -186,6 +187,61 @@ TEST(WalkAheadMemory, FoldsOfTheThreadsSumsStayWithinTheirRoom) {
   EXPECT_EQ(lines.found, kMonths * kHours);
   EXPECT_EQ(test::TotalAt(*Summe, 1, 1), uint64_t{kMonths} * kHours * 4095);
   EXPECT_EQ(test::TotalAt(*Summe, 900, 900), uint64_t{kMonths} * kHours * 4095);
+}
+
+// Month archives compressed with bzip2, or holding hours so compressed, where the threads'
+// memory was reckoned without libbz2's block table: a lookup without that room refuses them as
+// memory it lacks, and the walk on threads leaves their segments to the run's thread, with the
+// lines and sums of a walk without threads.
+TEST(WalkAheadMemory, Bzip2WithinArchivesLeftToTheRunsThread) {
+  Tree tree;
+  const auto hour = [](int marker) {
+    std::string bytes = "RW\3" + std::string(2 * SumGrid::kCells, '\0');
+    bytes[3] = static_cast<char>(marker);
+    return bytes;
+  };
+  const struct {
+    int month;
+    const char* member_suffix;
+    const char* filter;  // of the archive itself
+  } months[] = {{6, ".bz2", "gzip"}, {7, "", "bzip2"}, {8, "", "gzip"}, {9, ".bz2", "gzip"}};
+  for (const auto& m : months) {
+    std::vector<test::PackedMember> members;
+    for (int h = 0; h < 3; ++h) {
+      const std::string bytes = hour(m.month * 10 + h);
+      members.push_back({test::Archive::Name(m.month, 1, h) + m.member_suffix,
+                         *m.member_suffix != '\0' ? test::Bzip2(bytes) : bytes});
+    }
+    tree.files.Put(kRoot + "2016/RW20160" + std::to_string(m.month) + ".tar.gz",
+                   test::TarBytes(members, m.filter));
+  }
+
+  for (const auto& [month, reason] : {std::pair{6, "a member"}, {7, "the archive"}}) {
+    SCOPED_TRACE(reason);
+    const HourPlace place{kRoot, {2016, month, 1}};
+    HourLookup without(tree.files, nullptr, nullptr, LookupRoom{false, false});
+    SumGrid Summe;
+    EXPECT_THROW(
+        {
+          const auto found = without.Find(place, 0);
+          if (found) without.Add(*found, Summe);
+        },
+        std::bad_alloc);
+    HourLookup with(tree.files);
+    const auto found = with.Find(place, 0);
+    ASSERT_TRUE(found);
+    with.Add(*found, Summe);
+    EXPECT_EQ(test::TotalAt(Summe, 1, 1), static_cast<uint64_t>(month * 10));
+  }
+
+  const test::Walked alone = test::Walk(tree.files, kRoot, 6, 1, 122, 1);
+  const test::Walked ahead = test::Walk(tree.files, kRoot, 6, 1, 122, 4);
+  EXPECT_EQ(alone.code, 0);
+  EXPECT_EQ(ahead.out, alone.out);
+  EXPECT_EQ(ahead.code, alone.code);
+  EXPECT_TRUE(test::SameTotals(alone.totals, ahead.totals));
+  ASSERT_FALSE(alone.totals.empty());
+  EXPECT_EQ(alone.totals[0], (60u + 70 + 80 + 90) * 3 + 4 * (0 + 1 + 2));  // column 1, row 1
 }
 
 }  // namespace

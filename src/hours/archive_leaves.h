@@ -17,7 +17,8 @@ namespace rwpm {
 
 class ArchiveLeaves {
  public:
-  ArchiveLeaves() = default;
+  /// `bzip2_room`: whether an archive compressed with bzip2 may be read (Decompressors).
+  explicit ArchiveLeaves(bool bzip2_room = true) { archive_decompressors_.bzip2_room = bzip2_room; }
   ArchiveLeaves(const ArchiveLeaves&) = delete;
   ArchiveLeaves& operator=(const ArchiveLeaves&) = delete;
 

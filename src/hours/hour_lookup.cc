@@ -73,7 +73,7 @@ MonthArchive& HourLookup::Archive(const std::string& path) {
     ReadToItsEnd(*archives_.front());
     archives_.erase(archives_.begin());
   }
-  archives_.push_back(std::make_unique<MonthArchive>(files_, path, seen_));
+  archives_.push_back(std::make_unique<MonthArchive>(files_, path, seen_, bzip2_archives_));
   return *archives_.back();
 }
 

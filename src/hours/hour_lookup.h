@@ -29,14 +29,28 @@ struct FoundHour {
 /// the file holds.
 HourProbe ProbeStore(const FileSystem& files, const HourPlace& place, int i_Stunde);
 
+/// What a lookup's readers have room for beyond the figure of the stores they read: bzip2 takes
+/// libbz2's block table (up to 3.5 MB) for an hour or an archive compressed with it. Without
+/// room, such a stream raises std::bad_alloc, as a lack of memory: the run's thread, which has
+/// room for all, then walks the hour's segment itself.
+struct LookupRoom {
+  bool bzip2_hours = true;     // an hour's file or member compressed with bzip2
+  bool bzip2_archives = true;  // an archive compressed with bzip2
+};
+
 class HourLookup {
  public:
   /// Every file is looked for and read in `files`. The HDF5 hours' map between the grids comes
   /// from `maps`, shared, or is the lookup's own; the archives are held to the files that `seen`
   /// knows (shared by every lookup of a run), or to those the lookup first opened itself.
   explicit HourLookup(const FileSystem& files, SharedGridMaps* maps = nullptr,
-                      SeenArchives* seen = nullptr)
-      : readers_(maps), seen_(seen != nullptr ? *seen : own_seen_), files_(files) {}
+                      SeenArchives* seen = nullptr, LookupRoom room = {})
+      : readers_(maps),
+        seen_(seen != nullptr ? *seen : own_seen_),
+        files_(files),
+        bzip2_archives_(room.bzip2_archives) {
+    readers_.decompressors.bzip2_room = room.bzip2_hours;
+  }
   HourLookup(const HourLookup&) = delete;
   HourLookup& operator=(const HourLookup&) = delete;
 
@@ -69,6 +83,7 @@ class HourLookup {
   SeenArchives own_seen_;
   SeenArchives& seen_;
   const FileSystem& files_;
+  const bool bzip2_archives_;
   // The archives of the month being walked, the last four used; those of earlier months are
   // closed.
   std::string archives_month_;

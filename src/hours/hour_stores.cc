@@ -28,11 +28,12 @@ constexpr size_t kTarBlock = TarReader::kBlockBytes;
 
 // What the libraries hold beside those buffers, measured with the real hours: ISA-L's inflater
 // (its state is 85 KiB) with the file's peek and the program's own objects; libbz2's block
-// table as a real hour fills it, and its state; libarchive's state and the members' inflater;
+// table at its largest (900,000 entries of 4 bytes: an hour of much rain fills it) and its
+// state; libarchive's state and the members' inflater;
 // for an HDF5 hour its band of inflated rows and the library's own memory for a file (beside its
 // piece of the file, which kHdf5File holds).
 constexpr size_t kGzipMeasured = 208 * kKiB;
-constexpr size_t kBzip2Measured = 2512 * kKiB;
+constexpr size_t kBzip2Measured = 3584 * kKiB;
 constexpr size_t kMonthArchiveMeasured = 144 * kKiB;
 constexpr size_t kHdf5Measured = 1536 * kKiB;
 constexpr size_t kDayArchiveMeasured = 824 * kKiB;
@@ -59,7 +60,7 @@ constexpr StoreNeeds kStores[] = {
     {HourStore::kPlainFile, 0, 0, kAnyWorkers, StoreCut::kOnMain},
     {HourStore::kGzipFile, kRwRead + kInput + kGzipMeasured, 0, kGzipWorkers, StoreCut::kHourly},
     {HourStore::kBzip2File, kRwRead + kInput + kBzip2Measured, 0, kBzip2Workers,
-     StoreCut::kHourly},
+     StoreCut::kHourly, true},
     {HourStore::kHdf5File, kHdf5File + kHdf5Measured, kHdf5Shared, kAnyWorkers, StoreCut::kHourly},
     {HourStore::kMonthArchive, kRwRead + kTarBlock + kMonthArchiveMeasured, 0, kAnyWorkers,
      StoreCut::kMonth},

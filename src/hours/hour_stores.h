@@ -47,6 +47,7 @@ struct StoreNeeds {
   size_t shared;       // what the lookups of a run share
   int most_workers;    // the threads that can be kept busy on its hours
   StoreCut cut;
+  bool bzip2 = false;  // `readers` has room for a stream compressed with bzip2
 };
 
 /// The row of `store`.

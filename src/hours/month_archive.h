@@ -19,9 +19,11 @@ namespace rwpm {
 
 class MonthArchive {
  public:
-  /// The archive at `path` of `files`, which must be the file that `seen` knows by that name.
-  MonthArchive(const FileSystem& files, std::string path, SeenArchives& seen)
-      : path_(std::move(path)), seen_(seen), files_(files) {}
+  /// The archive at `path` of `files`, which must be the file that `seen` knows by that name;
+  /// `bzip2_room` as ArchiveLeaves takes it.
+  MonthArchive(const FileSystem& files, std::string path, SeenArchives& seen,
+               bool bzip2_room = true)
+      : path_(std::move(path)), seen_(seen), files_(files), leaves_(bzip2_room) {}
   const std::string& path() const { return path_; }
 
   /// Stops at the first file of the archive, in its order, whose name is one of `names`, and gives

@@ -1,5 +1,7 @@
 #include "streams/content.h"
 
+#include <new>
+
 #include <cstring>
 
 #include "streams/hdf5_signature.h"
@@ -28,6 +30,7 @@ ByteSource* Decompressors::Start(Content content, ByteSource& in) {
       gzip.Start(in);
       return &gzip;
     case Content::kBzip2:
+      if (!bzip2_room) throw std::bad_alloc();
       bzip2.Start(in);
       return &bzip2;
     case Content::kRw:

@@ -28,8 +28,13 @@ Content DetectContent(const unsigned char* head, size_t size);
 /// One decompressor per compressed content, made once and started on each stream that needs one.
 struct Decompressors {
   /// Starts the decompressor of `content` on `in`, from its first byte, and gives it; nullptr
-  /// for a content that is not compressed (plain, tar, HDF5), whose bytes are `in`'s own.
+  /// for a content that is not compressed (plain, tar, HDF5), whose bytes are `in`'s own. Raises
+  /// std::bad_alloc for bzip2 without bzip2_room.
   ByteSource* Start(Content content, ByteSource& in);
+
+  /// Whether a bzip2 stream may be read: libbz2 takes up to 3.5 MB for its block table, which a
+  /// thread whose memory was reckoned without it has no room for.
+  bool bzip2_room = true;
 
   GzipSource gzip;
   Bzip2Source bzip2;

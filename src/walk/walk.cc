@@ -71,7 +71,11 @@ HourCounts RunWalk(const Period& period, const std::string& Pfad, SumGrid& Summe
     return lines.Counts();
   }
   const AheadFit fit = FitAhead(plan, workers);
-  WalkAhead walk_ahead(files, Pfad, days, segments, fit.workers, fit.most_ahead, maps, seen);
+  // The threads' memory is reckoned without bzip2 but for hours of their own: an archive so
+  // compressed, or such a member where no hour of the plan is, is left to the run's thread.
+  const LookupRoom room{plan.bzip2, false};
+  WalkAhead walk_ahead(files, Pfad, days, segments, fit.workers, fit.most_ahead, maps, seen,
+                       room);
   for (size_t i = 0; i < segments.size(); ++i) {
     if (segments[i].on_main) {
       WalkHours(walk, segments[i].hours, Summe);

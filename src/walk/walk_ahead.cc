@@ -51,7 +51,8 @@ class WalkAhead::Log final : public HourLines {
 
 WalkAhead::WalkAhead(const FileSystem& files, const std::string& Pfad,
                      const std::vector<PeriodDay>& days, const std::vector<WalkSegment>& segments,
-                     int workers, size_t most_ahead, SharedGridMaps& maps, SeenArchives& seen)
+                     int workers, size_t most_ahead, SharedGridMaps& maps, SeenArchives& seen,
+                     LookupRoom room)
     : files_(files),
       Pfad_(Pfad),
       days_(days),
@@ -59,6 +60,7 @@ WalkAhead::WalkAhead(const FileSystem& files, const std::string& Pfad,
       most_ahead_(std::max<size_t>(1, most_ahead)),
       maps_(maps),
       seen_(seen),
+      room_(room),
       walked_(segments.size()),
       replay_next_(AheadFrom(0)) {
   threads_.reserve(static_cast<size_t>(std::max(workers, 0)));
@@ -99,7 +101,7 @@ void WalkAhead::Work() {
   // for the readers the thread takes nothing: the others, or the run's thread, walk its share.
   std::unique_ptr<HourLookup> lookup;
   try {
-    lookup = std::make_unique<HourLookup>(files_, &maps_, &seen_);
+    lookup = std::make_unique<HourLookup>(files_, &maps_, &seen_, room_);
   } catch (const std::bad_alloc&) {
     {
       const std::lock_guard<std::mutex> lock(mutex_);

@@ -28,10 +28,11 @@ class WalkAhead {
   /// that the run's thread replays next folds at once, into room of its own beside those). No
   /// thread when none can be started: Replay then walks each segment itself, as it walks those
   /// left when every thread ended for want of memory for its readers. The threads' lookups read
-  /// `files`.
+  /// `files`, with the room `room` (a segment that meets a stream it has no room for is walked
+  /// by Replay).
   WalkAhead(const FileSystem& files, const std::string& Pfad, const std::vector<PeriodDay>& days,
             const std::vector<WalkSegment>& segments, int workers, size_t most_ahead,
-            SharedGridMaps& maps, SeenArchives& seen);
+            SharedGridMaps& maps, SeenArchives& seen, LookupRoom room = {});
   /// Stops the threads before their next hour and waits for them.
   ~WalkAhead();
   WalkAhead(const WalkAhead&) = delete;
@@ -72,6 +73,7 @@ class WalkAhead {
   const size_t most_ahead_;
   SharedGridMaps& maps_;
   SeenArchives& seen_;
+  const LookupRoom room_;
 
   std::mutex mutex_;
   std::condition_variable changed_;

@@ -46,6 +46,7 @@ WalkPlan PlanSegments(const FileSystem& files, const std::string& Pfad,
     plan.readers = std::max(plan.readers, ReadersMemory(probe));
     plan.shared = std::max(plan.shared, needs.shared);
     plan.most_workers = std::min(plan.most_workers, needs.most_workers);
+    plan.bzip2 = plan.bzip2 || needs.bzip2;
     switch (needs.cut) {
       case StoreCut::kOnMain:
         AddDay(segments, first, !segments.empty() && segments.back().on_main, true);

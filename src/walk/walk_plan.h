@@ -43,6 +43,7 @@ struct WalkPlan {
   size_t shared = 0;   // of all threads
   int most_workers = kMostWorkers;  // that can be kept busy, for the plan's stores
   bool may_fold = false;  // a segment walked ahead is more than an hour, whose sums may fold
+  bool bzip2 = false;     // `readers` has room for an hour compressed with bzip2
 };
 
 /// The period `days` of the archive at Pfad of `files` cut into segments by where each day's first hour
