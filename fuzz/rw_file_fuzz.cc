@@ -243,7 +243,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t code = 0;
   int calls = 0;
   try {
-    for (; calls < repeats; ++calls) AddHourFile(DateiName, *readers, *Summe);
+    for (; calls < repeats; ++calls) AddHourFile(DiskFiles(), DateiName, *readers, *Summe);
   } catch (const EInOutError& e) {
     code = e.ErrorCode;
     ++calls;
