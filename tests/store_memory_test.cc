@@ -128,6 +128,9 @@ std::string Command(std::string command, const std::string& python) {
 }
 
 TEST(StoreMemory, AReaderTakesNoMoreThanItsStoresFigure) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' shadow memory and redzones are pages the readers never touch";
+#endif
   const std::optional<std::string> python = test::PythonWithModels();
   for (const StoreCase& c : kCases) {
     SCOPED_TRACE(c.what);
