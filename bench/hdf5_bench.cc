@@ -33,6 +33,7 @@ namespace rwpm {
 namespace {
 
 const char kSampleEnd[] = "202509220540";
+const HourStamp kSampleHour{{2025, 9, 22}, 5, 40};  // the sample is the hour 04:40 to 05:40
 
 std::vector<unsigned char> FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -53,7 +54,7 @@ void OdimHourReadAndAdd(benchmark::State& state) {
   const std::vector<unsigned char> image = Sample();
   OdimHour hour(nullptr, loop);
   auto Summe = std::make_unique<SumGrid>();
-  for (auto _ : state) hour.ReadAndAdd(image.data(), image.size(), kSampleEnd, *Summe);
+  for (auto _ : state) hour.ReadAndAdd(image.data(), image.size(), kSampleHour, *Summe);
   uint64_t row[SumGrid::kColumns];
   Summe->RowTotals(450, row);
   benchmark::DoNotOptimize(row[0]);
@@ -69,7 +70,7 @@ void OdimHourReadThenAdd(benchmark::State& state) {
   OdimHour hour;
   auto Summe = std::make_unique<SumGrid>();
   for (auto _ : state) {
-    hour.Read(image.data(), image.size(), kSampleEnd);
+    hour.Read(image.data(), image.size(), kSampleHour);
     hour.Add(*Summe);
   }
   uint64_t row[SumGrid::kColumns];
@@ -81,7 +82,7 @@ BENCHMARK(OdimHourReadThenAdd)->Unit(benchmark::kMillisecond);
 void OdimHourRead(benchmark::State& state) {
   const std::vector<unsigned char> image = Sample();
   OdimHour hour;
-  for (auto _ : state) hour.Read(image.data(), image.size(), kSampleEnd);
+  for (auto _ : state) hour.Read(image.data(), image.size(), kSampleHour);
   benchmark::DoNotOptimize(hour.Words().data());
 }
 BENCHMARK(OdimHourRead)->Unit(benchmark::kMillisecond);
@@ -102,7 +103,7 @@ void OdimHourLayout(benchmark::State& state) {
   const std::vector<unsigned char> image = FileBytes(path);
   std::remove(path.c_str());
   OdimHour hour;
-  for (auto _ : state) hour.Read(image.data(), image.size(), kSampleEnd);
+  for (auto _ : state) hour.Read(image.data(), image.size(), kSampleHour);
   benchmark::DoNotOptimize(hour.Words().data());
 }
 BENCHMARK(OdimHourLayout)->ArgName("side")->Arg(0)->Arg(10)->Arg(7)

@@ -25,6 +25,7 @@ namespace {
 
 const char kSample[] = RWPM_SAMPLE_DATA "/raa01-rw_10000-latest-dwd---bin.hdf5";
 const char kSampleEnd[] = "202509220540";  // the sample is the hour 04:40 to 05:40 UTC
+const HourStamp kSampleHour{{2025, 9, 22}, 5, 40};
 
 const char kChecks[] = RWPM_SAMPLE_DATA "/../hdf5/checks.tsv";
 
@@ -55,7 +56,8 @@ std::string Joined(const std::vector<std::string>& fields) {
 }
 
 // The I/O code that reading `bytes` as the hour ending at `end` fails with, or 0.
-int32_t ReadCode(OdimHour& hour, const std::string& bytes, const char* end = kSampleEnd) {
+int32_t ReadCode(OdimHour& hour, const std::string& bytes,
+                 const std::optional<HourStamp>& end = kSampleHour) {
   try {
     hour.Read(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), end);
   } catch (const EInOutError& e) {
@@ -69,7 +71,7 @@ class OdimHourTest : public ::testing::Test {
   // The hour read as the run reads it, adding the cells as they are inflated (ReadAndAdd), must
   // give what Read and then Add give: the same failure, or the same totals. Returns the code.
   int32_t BothWays(const std::string& bytes, const std::string& what,
-                   const char* end = kSampleEnd) {
+                   const std::optional<HourStamp>& end = kSampleHour) {
     auto read = std::make_unique<SumGrid>(), streamed = std::make_unique<SumGrid>();
     const int32_t code = ReadCode(hour, bytes, end);
     hour.Add(*read);
@@ -233,7 +235,7 @@ TEST_P(EveryBandLoop, AddsWhatTheWordsAdd) {
     int32_t code = 0;
     try {
       pinned.ReadAndAdd(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                        kSampleEnd, *streamed);
+                        kSampleHour, *streamed);
     } catch (const EInOutError& e) {
       code = e.ErrorCode;
     }
@@ -283,7 +285,7 @@ TEST_F(OdimHourTest, ReadFromItsOwnBytesOnly) {
     const std::string bytes = test::ReadFile(path);
     std::string grund;
     try {
-      hour.Read(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), kSampleEnd);
+      hour.Read(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), kSampleHour);
     } catch (const EInOutError& e) {
       EXPECT_EQ(e.ErrorCode, io_code::kHdf5Damaged);
       grund = e.Grund;
@@ -322,14 +324,14 @@ TEST_F(OdimHourTest, LargerThanAnHourRefusedBeforeReadWhole) {
        {OdimHour::kSmallImage, OdimHour::kSmallImage + 1, OdimHour::kMaxImage}) {
     CountedSource in(sample, size - sample.size());
     auto Summe = std::make_unique<SumGrid>();
-    EXPECT_NO_THROW(hour.AddFrom(in, kSampleEnd, *Summe)) << size;
+    EXPECT_NO_THROW(hour.AddFrom(in, kSampleHour, *Summe)) << size;
     EXPECT_EQ(in.taken(), size);
   }
   for (const size_t tail : {OdimHour::kMaxImage + 1 - sample.size(), size_t{1} << 40}) {
     CountedSource in(sample, tail);
     auto Summe = std::make_unique<SumGrid>();
     try {
-      hour.AddFrom(in, kSampleEnd, *Summe);
+      hour.AddFrom(in, kSampleHour, *Summe);
       ADD_FAILURE() << "read";
     } catch (const EInOutError& e) {
       EXPECT_EQ(e.ErrorCode, io_code::kHdf5NotRw);
@@ -341,8 +343,8 @@ TEST_F(OdimHourTest, LargerThanAnHourRefusedBeforeReadWhole) {
 
 // What the caller gives: the hour's end the name says, and bytes that are not HDF5.
 TEST_F(OdimHourTest, NameAndSignature) {
-  EXPECT_EQ(ReadCode(hour, Sample(), "202509220545"), io_code::kHdf5OtherHour);
-  EXPECT_EQ(ReadCode(hour, Sample(), "202509230540"), io_code::kHdf5OtherHour);
+  EXPECT_EQ(ReadCode(hour, Sample(), HourStamp{{2025, 9, 22}, 5, 45}), io_code::kHdf5OtherHour);
+  EXPECT_EQ(ReadCode(hour, Sample(), HourStamp{{2025, 9, 23}, 5, 40}), io_code::kHdf5OtherHour);
   EXPECT_EQ(ReadCode(hour, test::RealRwFile("raa01-rw_10000-1408030950-dwd---bin")),
             io_code::kHdf5Damaged);
   EXPECT_EQ(ReadCode(hour, ""), io_code::kHdf5Damaged);

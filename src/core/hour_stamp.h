@@ -3,6 +3,8 @@
 // them, so that nothing needs to be read back out of a name.
 #pragma once
 
+#include <string>
+
 namespace rwpm {
 
 /// A day of the period.
@@ -19,5 +21,9 @@ struct HourStamp {
   int hour = 0;
   int minute = 0;
 };
+
+/// The end of the hour `stamp` as an HDF5 hour states it, YYYYMMDDhhmm (the year's text as
+/// typed, without leading zeros): what the HDF5 reader compares the file's end with.
+std::string StatedEnd(const HourStamp& stamp);
 
 }  // namespace rwpm

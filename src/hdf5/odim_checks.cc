@@ -64,11 +64,11 @@ OdimScaling Product(hid_t f) {
           static_cast<uint16_t>(Word(*nodata)), static_cast<uint16_t>(Word(*undetect))};
 }
 
-void CheckEnd(hid_t f, std::string_view end) {
+void CheckEnd(hid_t f, const std::optional<HourStamp>& end) {
   const Handle what = Group(f, "/dataset1/what");
   const auto end_date = Text(what, "enddate");
   const auto end_time = Text(what, "endtime");
-  Require(end_date && end_time && *end_date + *end_time == std::string(end) + "00",
+  Require(end && end_date && end_time && *end_date + *end_time == StatedEnd(*end) + "00",
           io_code::kHdf5OtherHour);
 }
 
@@ -97,7 +97,7 @@ OdimGrid Grid(hid_t file) {
 
 }  // namespace
 
-OdimHeader CheckOdim(hid_t file, std::string_view end) {
+OdimHeader CheckOdim(hid_t file, const std::optional<HourStamp>& end) {
   CheckOwnPaths(file);
   OdimHeader header;
   header.scaling = Product(file);

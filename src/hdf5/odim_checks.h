@@ -3,10 +3,11 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
+#include <optional>
 
 #include <hdf5.h>
 
+#include "core/hour_stamp.h"
 #include "hdf5/grid_map.h"
 
 namespace rwpm {
@@ -32,7 +33,7 @@ struct OdimHeader {
 /// numbers of 0 to 65535 (else kHdf5NotRw); the end date and time `end`, "YYYYMMDDhhmm" (else
 /// kHdf5OtherHour); /where's grid complete, of at most kHourMaxCells (else kHdf5Grid; GridMap
 /// checks the rest of it).
-OdimHeader CheckOdim(hid_t file, std::string_view end);
+OdimHeader CheckOdim(hid_t file, const std::optional<HourStamp>& end);
 
 }  // namespace hdf5
 }  // namespace rwpm

@@ -33,7 +33,7 @@ OdimHour::OdimHour(SharedGridMaps* maps, SimdLoop loop)
       loop_(loop),
       large_(LargeHourLock(), std::defer_lock) {}
 
-bool OdimHour::Open(const unsigned char* bytes, size_t size, std::string_view end) {
+bool OdimHour::Open(const unsigned char* bytes, size_t size, const std::optional<HourStamp>& end) {
   hdf5::Stored stored = hdf5::Stored::kRead;
   for (;;) {
     {
@@ -95,14 +95,14 @@ struct OdimHour::LargeEnds {
   ~LargeEnds() { hour.EndLarge(keep_words); }
 };
 
-void OdimHour::Read(const unsigned char* bytes, size_t size, std::string_view end) {
+void OdimHour::Read(const unsigned char* bytes, size_t size, const std::optional<HourStamp>& end) {
   // The words stay for Words(): Read is for those who look at them; the run adds with AddFrom.
   const LargeEnds ends{*this, true};
   ready_ = false;
   Finish(Open(bytes, size, end));
 }
 
-void OdimHour::ReadAndAdd(const unsigned char* bytes, size_t size, std::string_view end,
+void OdimHour::ReadAndAdd(const unsigned char* bytes, size_t size, const std::optional<HourStamp>& end,
                           SumGrid& Summe) {
   const LargeEnds ends{*this, false};
   ready_ = false;
@@ -141,7 +141,7 @@ size_t OdimHour::ReadImage(ByteSource& in) {
   }
 }
 
-void OdimHour::AddFrom(ByteSource& in, std::string_view end, SumGrid& Summe) {
+void OdimHour::AddFrom(ByteSource& in, const std::optional<HourStamp>& end, SumGrid& Summe) {
   ready_ = false;
   const LargeEnds ends{*this, true};
   const size_t size = ReadImage(in);

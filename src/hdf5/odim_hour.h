@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <string_view>
+#include <optional>
 #include <vector>
 
 #include "core/byte_source.h"
@@ -47,7 +47,8 @@ class OdimHour {
   explicit OdimHour(SharedGridMaps* maps = nullptr, SimdLoop loop = FastestSimdLoop());
 
   /// Reads and checks the RW hour in the ODIM_H5 file image `bytes` (`size` bytes); `end` is the
-  /// end of the hour that the file's name says, "YYYYMMDDhhmm". Raises EInOutError:
+  /// hour that the file's name says (none: no hour, which no file states), whose end the file
+  /// must state. Raises EInOutError:
   /// io_code::kReadPastEnd for a file cut short, kHdf5Damaged for one the library can't read (no
   /// HDF5 signature, a damaged structure or chunk) or that names another file (a link on the way
   /// to what is read that is not a hard one, cells stored in another file, a filter that the
@@ -58,18 +59,19 @@ class OdimHour {
   /// refusals whose code does not tell why say it in EInOutError::Grund; kHdf5Grid for a grid
   /// that GridMap refuses or that is missing; kHdf5OtherHour when the file's end date and time
   /// are not `end`. After a failure there is no hour to add.
-  void Read(const unsigned char* bytes, size_t size, std::string_view end);
+  void Read(const unsigned char* bytes, size_t size, const std::optional<HourStamp>& end);
 
   /// Read and then Add into Summe, in one: the usual hour, its cells one deflated chunk, is added
   /// band by band of its rows as they are inflated, without its words held (GridMap::Spans);
   /// a large hour's buffers are let go after it. Raises what Read raises; Summe may then hold
   /// part of the hour (the run fails with no result written). After it there is no hour to add:
   /// Words() and Add() mean nothing.
-  void ReadAndAdd(const unsigned char* bytes, size_t size, std::string_view end, SumGrid& Summe);
+  void ReadAndAdd(const unsigned char* bytes, size_t size, const std::optional<HourStamp>& end,
+                  SumGrid& Summe);
 
   /// ReadAndAdd of everything that `in` gives (at most kMaxImage: more fails with
   /// io_code::kHdf5NotRw once read that far); raises also the code of a failed read.
-  void AddFrom(ByteSource& in, std::string_view end, SumGrid& Summe);
+  void AddFrom(ByteSource& in, const std::optional<HourStamp>& end, SumGrid& Summe);
 
   /// The stored words of the hour that the last Read read, ysize x xsize from the northern row,
   /// and then the nodata word; how they become 0.1 mm. Meaningful after a Read that succeeded.
@@ -84,7 +86,7 @@ class OdimHour {
   // The library's part of Read: the checks, the grid, the map, and the stored cells into words_
   // or, for the usual layout, still deflated in chunk_ (true is returned then). Cells stored
   // otherwise are read holding large_.
-  bool Open(const unsigned char* bytes, size_t size, std::string_view end);
+  bool Open(const unsigned char* bytes, size_t size, const std::optional<HourStamp>& end);
   // A large hour's buffers let go (its words too unless `keep_words`), and large_ with them.
   void EndLarge(bool keep_words);
   struct LargeEnds;

@@ -33,8 +33,7 @@ void AddHourContent(ByteSource& in, HourReaders& readers, SumGrid& Summe,
   IoCheck(peeked.Peek());
   const Content content = DetectContent(peeked.head(), peeked.head_size());
   if (content == Content::kHdf5) {
-    // The HDF5 reader takes the end as the name's text, empty without a name's hour.
-    readers.hdf5.AddFrom(peeked, stamp ? StatedEnd(*stamp) : std::string(), Summe);
+    readers.hdf5.AddFrom(peeked, stamp, Summe);
   } else if (ByteSource* inflated = readers.decompressors.Start(content, peeked)) {
     AddCompressedRwFile(*inflated, Summe, readers.buffer);
   } else {

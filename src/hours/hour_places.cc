@@ -113,11 +113,6 @@ std::string YearFolder(const HourPlace& place) {
 
 std::string RwFileName(const HourStamp& stamp) { return RwName(kProductPrefix, stamp); }
 
-std::string StatedEnd(const HourStamp& stamp) {
-  return YearText(stamp.day.year) + TwoDigits(stamp.day.month) + TwoDigits(stamp.day.day) +
-         TwoDigits(stamp.hour) + TwoDigits(stamp.minute);
-}
-
 std::string MonthFolder(const HourPlace& place) {
   // The separator after the year and after the month is the file system's own.
   return YearFolder(place) + TwoDigits(place.day.month) + DirectorySeparator();

@@ -39,9 +39,6 @@ struct HourPlace {
 /// 1 June 2016, hour 7, minute 45.
 std::string RwFileName(const HourStamp& stamp);
 
-/// The end of the hour `stamp` as an HDF5 hour states it, YYYYMMDDhhmm (the year's text as
-/// typed, without leading zeros): what OdimHour compares the file's end with.
-std::string StatedEnd(const HourStamp& stamp);
 
 /// The folder of the day's month: Pfad + year + separator + month + separator, the separator the
 /// file system's own.
