@@ -38,23 +38,7 @@ add_custom_command(
   VERBATIM)
 add_custom_target(rwpm_test_forms ALL DEPENDS ${RWPM_TEST_DATA}/forms/done)
 
-# The HDF5 hours of odim_hour_test's table (tests/hdf5/checks.tsv), made on the build host with
-# h5py (Debian's python3-h5py); without it those cases are skipped.
-find_program(RWPM_HOST_PYTHON3_H5PY python3 PATHS /usr/bin NO_DEFAULT_PATH)
-execute_process(COMMAND ${RWPM_HOST_PYTHON3_H5PY} -c "import h5py"
-                RESULT_VARIABLE RWPM_NO_H5PY OUTPUT_QUIET ERROR_QUIET)
-set(RWPM_HDF5_CHECKS)
-if(RWPM_NO_H5PY EQUAL 0)
-  set(RWPM_HDF5_CHECKS ${RWPM_TEST_DATA}/hdf5-checks/case0.hdf5)
-  add_custom_command(
-    OUTPUT ${RWPM_HDF5_CHECKS}
-    COMMAND ${RWPM_HOST_PYTHON3_H5PY} ${CMAKE_SOURCE_DIR}/tests/hdf5/make_hour.py
-            ${CMAKE_SOURCE_DIR}/tests/data/raa01-rw_10000-latest-dwd---bin.hdf5 --table
-            ${CMAKE_SOURCE_DIR}/tests/hdf5/checks.tsv ${RWPM_TEST_DATA}/hdf5-checks 202509220540
-    DEPENDS ${CMAKE_SOURCE_DIR}/tests/hdf5/make_hour.py ${CMAKE_SOURCE_DIR}/tests/hdf5/checks.tsv
-    VERBATIM)
-endif()
-add_custom_target(rwpm_test_hdf5_checks ALL DEPENDS ${RWPM_HDF5_CHECKS})
+include(${CMAKE_CURRENT_SOURCE_DIR}/hdf5/checks.cmake)
 
 # A test that hangs under wine must not hold up the run.
 rwpm_add_tests(SOURCES ${RWPM_TEST_SOURCES} DEPENDS rwpm_test_data rwpm_test_forms
