@@ -58,7 +58,9 @@ std::pair<long long, size_t> Number(std::string_view t) {
   if (i == std::string_view::npos) return {-1, t.size()};
   const size_t first = i;
   long long n = 0;
-  for (; i < t.size() && Digit(t[i]); ++i) n = n * 10 + (t[i] - '0');
+  for (; i < t.size() && Digit(t[i]); ++i) {
+    if (i - first < 12) n = n * 10 + (t[i] - '0');
+  }
   if (i == first || i - first > 12) return {-1, i};
   return {n, i};
 }
