@@ -18,11 +18,14 @@ class Diagnostics {
   Diagnostics(DiagnosticIo& io, ConsoleEncoding encoding)
       : io_(io), encoding_(std::move(encoding)) {}
 
-  /// A line "rw_period_mean: " and the pieces (program text in UTF-8, or Native bytes).
+  /// What every line of the program's own on standard error begins with.
+  static constexpr std::string_view kPrefix = "rw_period_mean: ";
+
+  /// A line kPrefix and the pieces (program text in UTF-8, or Native bytes).
   template <typename... Pieces>
   void Line(const Pieces&... pieces) {
     std::string out;
-    Append(out, "rw_period_mean: ");
+    Append(out, kPrefix);
     (Append(out, pieces), ...);
     io_.WriteLine(out);
   }

@@ -1,8 +1,8 @@
 #include "run.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <new>
+#include <string_view>
 
 #include "core/failure.h"
 #include "core/sum_grid.h"
@@ -18,6 +18,8 @@ namespace {
 // ASCII, so that it reads the same in every code page and can be written without memory.
 constexpr char kNoMemoryLine[] =
     "rw_period_mean: zu wenig Arbeitsspeicher; ein Lauf braucht bis zu 64 MB";
+static_assert(std::string_view(kNoMemoryLine).substr(0, Diagnostics::kPrefix.size()) ==
+              Diagnostics::kPrefix);
 
 // After the failure line: what the console leaves unsaid of the failure.
 void ReportFailure(const Exception& failure, Diagnostics& diag) {
@@ -26,7 +28,7 @@ void ReportFailure(const Exception& failure, Diagnostics& diag) {
     return;
   }
   try {
-    diag.Line(kNoMemoryLine + std::strlen("rw_period_mean: "));
+    diag.Line(kNoMemoryLine + Diagnostics::kPrefix.size());
   } catch (const std::bad_alloc&) {
     StdError::WriteLineUnconverted(kNoMemoryLine);
   }

@@ -30,20 +30,24 @@ constexpr bool kLittleEndian = false;
 #endif
 
 // The cells, as the data set's creation list `create` says, are stored in the hour itself, and
-// only behind the library's own filters: none is loaded from elsewhere.
-void CheckOwnCells(hid_t create) {
+// only behind the library's own filters: none is loaded from elsewhere. Returns whether deflate
+// is their one filter.
+bool CheckOwnCells(hid_t create) {
   if (H5Pget_layout(create) == H5D_VIRTUAL || H5Pget_external_count(create) != 0) {
     Refuse(io_code::kHdf5Damaged, kOtherCells);
   }
   const int filters = H5Pget_nfilters(create);
   Require(filters >= 0, io_code::kHdf5Damaged);
+  bool only_deflate = filters == 1;
   for (int i = 0; i < filters; ++i) {
     unsigned flags = 0, filter_config = 0;
     size_t n = 0;
     const H5Z_filter_t filter = H5Pget_filter2(create, static_cast<unsigned>(i), &flags, &n,
                                                nullptr, 0, nullptr, &filter_config);
     if (filter < 0 || H5Zfilter_avail(filter) <= 0) Refuse(io_code::kHdf5Damaged, kUnknownFilter);
+    only_deflate = only_deflate && filter == H5Z_FILTER_DEFLATE;
   }
+  return only_deflate;
 }
 
 // Each chunk as stored, place by place, into `bytes` and then `take(row, column, mask)`, every
@@ -167,7 +171,7 @@ Layout LayoutOf(hid_t data) {
   Handle create(H5Dget_create_plist(data), H5Pclose);
   Handle type(H5Dget_type(data), H5Tclose);
   Require(create.ok() && type.ok(), io_code::kHdf5Damaged);
-  CheckOwnCells(create.get());
+  const bool only_deflate = CheckOwnCells(create.get());
   Layout layout;
   layout.kind = H5Pget_layout(create.get());
   if (layout.kind != H5D_CHUNKED) return layout;
@@ -176,13 +180,8 @@ Layout LayoutOf(hid_t data) {
               static_cast<double>(chunk[0]) <= kMaxCells &&
               static_cast<double>(chunk[1]) <= kMaxCells / static_cast<double>(chunk[0]),
           io_code::kHdf5Damaged);
-  unsigned flags = 0;
-  size_t n = 0;
-  unsigned filter_config = 0;
-  layout.deflated = kLittleEndian && H5Tget_order(type.get()) == H5T_ORDER_LE &&
-                    H5Pget_nfilters(create.get()) == 1 &&
-                    H5Pget_filter2(create.get(), 0, &flags, &n, nullptr, 0, nullptr,
-                                   &filter_config) == H5Z_FILTER_DEFLATE;
+  layout.deflated =
+      kLittleEndian && H5Tget_order(type.get()) == H5T_ORDER_LE && only_deflate;
   return layout;
 }
 

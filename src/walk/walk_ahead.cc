@@ -18,9 +18,6 @@ bool IsLackOfMemory(const std::exception_ptr& failure) {
   return false;
 }
 
-// A fold's subtotals take twice the memory of the 16-bit sums.
-constexpr size_t kFoldSums = 2;
-
 // Raised into a walk waiting for room to fold when the walk ahead stops: its segment is never
 // replayed.
 struct Stopped {};

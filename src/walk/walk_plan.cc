@@ -47,16 +47,16 @@ WalkPlan PlanSegments(const FileSystem& files, const std::string& Pfad,
     plan.shared = std::max(plan.shared, needs.shared);
     plan.most_workers = std::min(plan.most_workers, needs.most_workers);
     plan.bzip2 = plan.bzip2 || needs.bzip2;
+    // A segment of more than an hour may hold sums that fold.
+    plan.may_fold = plan.may_fold || needs.cut == StoreCut::kMonth || needs.cut == StoreCut::kDay;
     switch (needs.cut) {
       case StoreCut::kOnMain:
         AddDay(segments, first, !segments.empty() && segments.back().on_main, true);
         break;
       case StoreCut::kMonth:
-        plan.may_fold = true;
         AddDay(segments, first, same_month, false);
         break;
       case StoreCut::kDay:
-        plan.may_fold = true;
         AddDay(segments, first, false, false);
         break;
       case StoreCut::kHourly:

@@ -28,7 +28,8 @@ constexpr size_t kAheadMemory = 47 * 1024 * 1024;
 /// sums fold, which takes another 3.2 MB: twice kSums of the threads' memory, which the fold
 /// waits for (WalkAhead), and room of that size kept apart for the segment replayed next.
 constexpr size_t kSums = SumGrid::kCells * sizeof(uint16_t);
-constexpr size_t kFoldApart = 2 * kSums;
+constexpr size_t kFoldSums = 2;  // a fold's 32-bit subtotals, in kSums
+constexpr size_t kFoldApart = kFoldSums * kSums;
 
 /// A stretch of the period's hours that one thread walks as a whole.
 struct WalkSegment {
