@@ -15,6 +15,7 @@ struct RunRequest {
   Period period;
   std::string Pfad;      // archive root
   std::string ZielPfad;  // result directory
+  StretchUnit each = StretchUnit::kWhole;  // a result for each of these stretches of the period
 };
 
 /// Prints the banner for `now` and the title, asks for the start and the end date and the two

@@ -40,6 +40,8 @@ const char* OwnReason(int32_t code) {
     case io_code::kBinaryGrid:
       return "eine RW-Datei, deren Kopf ein Gitter nennt, das sich nicht auf das RW-Gitter legen "
              "lässt";
+    case io_code::kAsciiGrid:
+      return "ein ESRI-ASCII-Gitter, das nicht das RW-Gitter mit seinen Zellwerten ist";
     default: return nullptr;
   }
 }

@@ -99,6 +99,9 @@ constexpr int32_t kHdf5OtherHour = 133;
 // A binary hour whose header names a grid that the program can't place on the product's (neither
 // the product's 900 x 900 nor the climatology's 1100 x 900).
 constexpr int32_t kBinaryGrid = 134;
+// An hour kept as an ESRI ASCII grid whose header is not the product's grid, or whose values are
+// not that grid's cells (core/ascii_hour.h).
+constexpr int32_t kAsciiGrid = 135;
 }  // namespace io_code
 
 /// The German message for an I/O code; codes without a text of their own give "E/A-Fehler <code>".
