@@ -1,209 +1,253 @@
 #include "core/ascii_hour.h"
 
-#include <charconv>
-#include <cmath>
 #include <cstdint>
-#include <string>
-#include <string_view>
 
-#include "core/failure.h"
-#include "core/product_grid.h"
+#include "core/ascii_text.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define RWPM_ASCII_VECTORS 1
+#else
+#define RWPM_ASCII_VECTORS 0
+#endif
+#if RWPM_AVX2_LOOPS
+#include <immintrin.h>
+#endif
+
+// The row loop is written once and compiled into each loop's function, where the AVX2 loop's
+// chunk can join it: left to itself, GCC keeps the loop apart, without AVX2, calling the chunk.
+#if defined(__GNUC__)
+#define RWPM_INLINE_INTO_CALLER [[gnu::always_inline]] inline
+#else
+#define RWPM_INLINE_INTO_CALLER inline
+#endif
 
 namespace rwpm {
 
 namespace {
 
-constexpr int kEnd = -1;
+constexpr int kColumns = SumGrid::kColumns;
+constexpr int kChunk = 16;
 
-[[noreturn]] void Refuse(const char* why) {
-  EInOutError e(io_code::kAsciiGrid);
-  e.Grund = why;
-  throw e;
-}
-
-// The hour's bytes one at a time, through the buffer.
-class Bytes {
- public:
-  Bytes(ByteSource& in, AsciiHourBuffer& buffer) : in_(in), data_(buffer.data()) {}
-
-  int Peek() {
-    if (at_ == got_ && !Fill()) return kEnd;
-    return data_[at_];
-  }
-  int Take() {
-    const int c = Peek();
-    if (c != kEnd) ++at_;
-    return c;
-  }
-
- private:
-  bool Fill() {
-    if (ended_) return false;
-    IoCheck(in_.Read(data_, AsciiHourBuffer::kBytes, got_));
-    at_ = 0;
-    ended_ = got_ < AsciiHourBuffer::kBytes;
-    return got_ > 0;
-  }
-
-  ByteSource& in_;
-  unsigned char* data_;
-  size_t at_ = 0, got_ = 0;
-  bool ended_ = false;
+// A row's values as they are read, and room for what the fast loop writes past the last one.
+struct RowValues {
+  alignas(16) uint16_t values[kColumns + kChunk];
 };
 
-bool IsBlank(int c) { return c == ' ' || c == '\t'; }
+#if RWPM_ASCII_VECTORS
 
-void SkipBlanks(Bytes& text) {
-  while (IsBlank(text.Peek())) text.Take();
-}
+// What sixteen bytes from a blank hold for the fast loop: the tokens that it takes, each ended
+// by a blank within them, and the value of the digits up to every byte.
+struct Chunk {
+  __m128i low, high;  // 16-bit lanes: bytes 0 to 7, 8 to 15
+  uint32_t ends;      // a bit for the last byte of every token taken
+  int tokens;
+  int advance;  // to the blank after the last token taken
+};
 
-// A line end, LF or CR LF, if one comes; a lone CR is none.
-bool TakeLineEnd(Bytes& text) {
-  if (text.Peek() == '\n') {
-    text.Take();
-    return true;
-  }
-  if (text.Peek() != '\r') return false;
-  text.Take();
-  if (text.Take() != '\n') Refuse("ein Wagenrücklauf ohne Zeilenvorschub");
+uint32_t Bits(__m128i lanes) { return static_cast<uint32_t>(_mm_movemask_epi8(lanes)); }
+
+// Takes the tokens up to the first byte that is not as the fast loop reads it: a byte other than
+// a digit, a blank or a minus, a second blank in a row, a minus that does not begin " -1 ", the
+// fifth digit of a token. Those, and the tokens after them, are the plain reading's. A chunk
+// begins with the blank after the last value read, so that each token taken is a blank and a
+// value, as the plain reading takes it, and the value is the digits before the next blank.
+inline bool ReadChunk(const unsigned char* bytes, Chunk& chunk) {
+  const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  const uint32_t blanks = Bits(_mm_cmpeq_epi8(text, _mm_set1_epi8(' ')));
+  if ((blanks & 1) == 0) return false;
+  const __m128i digit_values = _mm_sub_epi8(text, _mm_set1_epi8('0'));
+  const __m128i digit =
+      _mm_cmpeq_epi8(_mm_min_epu8(digit_values, _mm_set1_epi8(9)), digit_values);
+  const __m128i minus = _mm_cmpeq_epi8(text, _mm_set1_epi8('-'));
+  const uint32_t digits = Bits(digit);
+  const uint32_t minuses = Bits(minus);
+  const uint32_t ones = Bits(_mm_cmpeq_epi8(text, _mm_set1_epi8('1')));
+  uint32_t odd = ~(blanks | digits | minuses) & 0xFFFF;
+  odd |= blanks & (blanks << 1);
+  odd |= minuses & ~((blanks << 1) & (ones >> 1) & (blanks >> 2));
+  odd |= digits & (digits << 1) & (digits << 2) & (digits << 3) & (digits << 4);
+  odd |= 1u << kChunk;
+  const uint32_t taken = blanks & ((odd & (0u - odd)) - 1);
+  if (taken == 1) return false;
+  chunk.ends = (taken & ~1u) >> 1;
+  chunk.advance = 31 - __builtin_clz(taken);
+
+  // The 1 of a -1 counts 0, as the minus does; a digit adds ten times the digit before it in its
+  // token, and the pair before that a hundred times itself: four digits at most.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i value = _mm_andnot_si128(_mm_slli_si128(minus, 1),
+                                         _mm_and_si128(digit_values, digit));
+  const __m128i before = _mm_and_si128(_mm_slli_si128(value, 1), _mm_slli_si128(digit, 1));
+  const __m128i twice = _mm_add_epi8(before, before);
+  const __m128i eight = _mm_add_epi8(_mm_add_epi8(twice, twice), _mm_add_epi8(twice, twice));
+  const __m128i pair = _mm_add_epi8(value, _mm_add_epi8(eight, twice));
+  const __m128i two_before = _mm_and_si128(_mm_slli_si128(digit, 1), _mm_slli_si128(digit, 2));
+  const __m128i high_pair = _mm_and_si128(_mm_slli_si128(pair, 2), two_before);
+  const __m128i hundred = _mm_set1_epi16(100);
+  chunk.low = _mm_add_epi16(_mm_unpacklo_epi8(pair, zero),
+                            _mm_mullo_epi16(_mm_unpacklo_epi8(high_pair, zero), hundred));
+  chunk.high = _mm_add_epi16(_mm_unpackhi_epi8(pair, zero),
+                             _mm_mullo_epi16(_mm_unpackhi_epi8(high_pair, zero), hundred));
   return true;
 }
 
-// The bytes up to the next blank or line end. The header ends with its sixth line, so the bytes
-// ending within it leave the grid unread.
-std::string Token(Bytes& text) {
-  std::string token;
-  for (int c = text.Peek(); c != kEnd && !IsBlank(c) && c != '\n' && c != '\r'; c = text.Peek()) {
-    if (token.size() > 64) Refuse("ein Kopf mit einem zu langen Eintrag");
-    token.push_back(static_cast<char>(text.Take()));
+// How many bits of a byte are set, for the baseline, which has no instruction for it.
+struct ByteBits {
+  uint8_t count[256];
+  constexpr ByteBits() : count() {
+    for (int i = 0; i < 256; ++i) count[i] = static_cast<uint8_t>((i & 1) + count[i / 2]);
   }
-  return token;
-}
+};
+constexpr ByteBits kByteBits;
 
-std::string Lower(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+// The baseline's SSE2 cannot gather lanes: the values go out one by one, as many as a chunk can
+// hold (seven), whether it holds them or not, so that no branch depends on the count.
+struct BaselineLoop {
+  static int Chunk(const unsigned char* bytes, uint16_t* out, int room, int& advance) {
+    rwpm::Chunk chunk;
+    if (!ReadChunk(bytes, chunk)) return 0;
+    const int tokens = kByteBits.count[chunk.ends & 0xFF] + kByteBits.count[chunk.ends >> 8];
+    if (tokens > room) return 0;
+    alignas(16) uint16_t values[kChunk];
+    _mm_store_si128(reinterpret_cast<__m128i*>(values), chunk.low);
+    _mm_store_si128(reinterpret_cast<__m128i*>(values + 8), chunk.high);
+    uint32_t ends = chunk.ends | 1u << (kChunk - 1);
+    for (int i = 0; i < kChunk / 2 - 1; ++i) {
+      out[i] = values[__builtin_ctz(ends)];
+      ends &= ends - 1;
+    }
+    advance = chunk.advance;
+    return tokens;
   }
-  return s;
-}
-
-double HeaderNumber(const std::string& value) {
-  double number = 0;
-  const char* const end = value.data() + value.size();
-  const auto [ptr, ec] = std::from_chars(value.data(), end, number);
-  if (ec != std::errc() || ptr != end || value.empty()) Refuse("ein Kopfwert, der keine Zahl ist");
-  return number;
-}
-
-struct Header {
-  double values[6] = {};
-  bool seen[6] = {};
 };
 
-// The six keys, the corners also as the centres of the corner cells.
-int KeyIndex(const std::string& key, bool& centre) {
-  centre = false;
-  const std::string k = Lower(key);
-  if (k == "ncols") return 0;
-  if (k == "nrows") return 1;
-  if (k == "xllcorner") return 2;
-  if (k == "yllcorner") return 3;
-  if (k == "xllcenter") return centre = true, 2;
-  if (k == "yllcenter") return centre = true, 3;
-  if (k == "cellsize") return 4;
-  if (k == "nodata_value") return 5;
-  return -1;
+#endif  // RWPM_ASCII_VECTORS
+
+// One step of the row: the fast loop's tokens, or the plain reading's next value.
+template <class Loop>
+RWPM_INLINE_INTO_CALLER void ReadRow(ascii_text::Bytes& text, uint16_t* values, int& column) {
+  while (column < kColumns) {
+#if RWPM_ASCII_VECTORS
+    if (text.Ahead() >= kChunk) {
+      int advance = 0;
+      const int tokens = Loop::Chunk(text.Here(), values + column, kColumns - column, advance);
+      if (tokens > 0) {
+        column += tokens;
+        text.Skip(static_cast<size_t>(advance));
+        continue;
+      }
+    }
+#endif
+    values[column++] = static_cast<uint16_t>(ascii_text::NextValue(text));
+  }
 }
 
-void ReadHeader(Bytes& text) {
-  Header header;
-  for (int line = 0; line < 6; ++line) {
-    SkipBlanks(text);
-    const std::string key = Token(text);
-    SkipBlanks(text);
-    const std::string value = Token(text);
-    SkipBlanks(text);
-    if (text.Peek() == kEnd) IoCheck(io_code::kReadPastEnd);
-    if (!TakeLineEnd(text)) Refuse("eine Kopfzeile mit mehr als einem Schlüssel und Wert");
-    bool centre = false;
-    const int i = KeyIndex(key, centre);
-    if (i < 0) Refuse("ein Kopf mit einem unbekannten Schlüssel");
-    if (header.seen[i]) Refuse("ein Kopf, der einen Schlüssel zweimal nennt");
-    header.seen[i] = true;
-    header.values[i] = HeaderNumber(value) - (centre ? product_grid::kCellMetres / 2 : 0);
+// The row's first `count` values into its counters, the pass raised first to their largest.
+inline void AddRow(const uint16_t* __restrict values, int count, uint16_t* __restrict cells,
+                   SumGrid& Summe, uint16_t& most) {
+  uint16_t bits = 0;
+  for (int i = 0; i < count; ++i) bits = static_cast<uint16_t>(bits | values[i]);
+  if (bits > most) {
+    most = bits;
+    Summe.RaisePass(most);
   }
-  const double grid[6] = {product_grid::kColumns,    product_grid::kRows,
-                          product_grid::kWestMetres, product_grid::kSouthMetres,
-                          product_grid::kCellMetres, -1};
-  const double tolerance[6] = {0, 0, 0.5, 0.5, 0, 0};
-  for (int i = 0; i < 6; ++i) {
-    if (!(std::fabs(header.values[i] - grid[i]) <= tolerance[i])) {
-      Refuse("ein Kopf, der nicht das RW-Gitter nennt (900 x 900 Zellen zu 1000 m, NODATA -1)");
+  for (int i = 0; i < count; ++i) cells[i] = static_cast<uint16_t>(cells[i] + values[i]);
+}
+
+template <class Loop>
+RWPM_INLINE_INTO_CALLER void AddHour(ascii_text::Bytes& text, SumGrid& Summe) {
+  ascii_text::ReadHeader(text);
+  RowValues row;
+  uint16_t most = 0;
+  uint16_t* const counters = Summe.BeginPass(most);
+  for (int y = 0; y < SumGrid::kRows; ++y) {
+    // The text's first row is the northern one, the counters' the southern one.
+    uint16_t* const cells =
+        counters + static_cast<size_t>(SumGrid::kRows - 1 - y) * SumGrid::kColumns;
+    int column = 0;
+    try {
+      ReadRow<Loop>(text, row.values, column);
+    } catch (...) {
+      // The cells before the failure count, as the plain reading has added them.
+      AddRow(row.values, column, cells, Summe, most);
+      throw;
+    }
+    AddRow(row.values, kColumns, cells, Summe, most);
+    ascii_text::EndRow(text, y);
+  }
+  Summe.EndPass(most);
+  ascii_text::EndGrid(text);
+}
+
+#if RWPM_ASCII_VECTORS
+void AddHourBaseline(ascii_text::Bytes& text, SumGrid& Summe) {
+  AddHour<BaselineLoop>(text, Summe);
+}
+#else
+struct PlainLoop {};
+void AddHourBaseline(ascii_text::Bytes& text, SumGrid& Summe) { AddHour<PlainLoop>(text, Summe); }
+#endif
+
+#if RWPM_AVX2_LOOPS
+// The shuffle that gathers the 16-bit lanes whose bits a byte sets, to the front.
+struct Gathers {
+  alignas(16) uint8_t control[256][16];
+  constexpr Gathers() : control() {
+    for (int mask = 0; mask < 256; ++mask) {
+      int to = 0;
+      for (int lane = 0; lane < 8; ++lane) {
+        if ((mask >> lane & 1) == 0) continue;
+        control[mask][to++] = static_cast<uint8_t>(2 * lane);
+        control[mask][to++] = static_cast<uint8_t>(2 * lane + 1);
+      }
+      while (to < 16) control[mask][to++] = 0x80;
     }
   }
-}
+};
+constexpr Gathers kGathers;
 
-// One value of a row: -1 or 0 to 65535, followed by a blank, a line end or the end.
-uint32_t Value(Bytes& text) {
-  const bool negative = text.Peek() == '-';
-  if (negative) text.Take();
-  uint32_t value = 0;
-  int digits = 0;
-  for (int c = text.Peek(); c >= '0' && c <= '9'; c = text.Peek()) {
-    text.Take();
-    if (value <= 65535) value = value * 10 + static_cast<uint32_t>(c - '0');
-    ++digits;
+// A shuffle per half of the chunk gathers its values to the front: two stores of eight lanes.
+struct Avx2Loop {
+  RWPM_TARGET_AVX2 static int Chunk(const unsigned char* bytes, uint16_t* out, int room,
+                                    int& advance) {
+    rwpm::Chunk chunk;
+    if (!ReadChunk(bytes, chunk)) return 0;
+    const uint32_t low = chunk.ends & 0xFF, high = chunk.ends >> 8;
+    const int first = __builtin_popcount(low);
+    const int tokens = first + __builtin_popcount(high);
+    if (tokens > room) return 0;
+    const auto control = [](uint32_t mask) {
+      return _mm_load_si128(reinterpret_cast<const __m128i*>(kGathers.control[mask]));
+    };
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                     _mm_shuffle_epi8(chunk.low, control(low)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + first),
+                     _mm_shuffle_epi8(chunk.high, control(high)));
+    advance = chunk.advance;
+    return tokens;
   }
-  const int after = text.Peek();
-  if (digits == 0 || !(after == kEnd || IsBlank(after) || after == '\n' || after == '\r')) {
-    Refuse("ein Zellwert, der keine ganze Zahl ist");
-  }
-  if (negative) {
-    if (value != 1) Refuse("ein Zellwert unter -1");
-    return 0;
-  }
-  if (value > 65535) Refuse("ein Zellwert über 65535");
-  return value;
+};
+
+RWPM_TARGET_AVX2 void AddHourAvx2(ascii_text::Bytes& text, SumGrid& Summe) {
+  AddHour<Avx2Loop>(text, Summe);
 }
+#endif
 
 }  // namespace
 
+void AddAsciiHourWith(SimdLoop loop, ByteSource& in, SumGrid& Summe, AsciiHourBuffer& buffer) {
+  ascii_text::Bytes text(in, buffer);
+#if RWPM_AVX2_LOOPS
+  if (loop == SimdLoop::kAvx2) return AddHourAvx2(text, Summe);
+#else
+  (void)loop;
+#endif
+  AddHourBaseline(text, Summe);
+}
+
 void AddAsciiHour(ByteSource& in, SumGrid& Summe, AsciiHourBuffer& buffer) {
-  Bytes text(in, buffer);
-  ReadHeader(text);
-  uint16_t most = 0;
-  uint16_t* const counters = Summe.BeginPass(most);
-  for (int row = 0; row < SumGrid::kRows; ++row) {
-    // The text's first row is the northern one, the counters' the southern one.
-    uint16_t* const cells =
-        counters + static_cast<size_t>(SumGrid::kRows - 1 - row) * SumGrid::kColumns;
-    for (int column = 0; column < SumGrid::kColumns; ++column) {
-      SkipBlanks(text);
-      const int c = text.Peek();
-      if (c == kEnd) IoCheck(io_code::kReadPastEnd);
-      if (c == '\n' || c == '\r') Refuse("eine Zeile mit weniger als 900 Werten");
-      const uint32_t value = Value(text);
-      if (value > most) {
-        most = static_cast<uint16_t>(value);
-        Summe.RaisePass(most);
-      }
-      cells[column] = static_cast<uint16_t>(cells[column] + value);
-    }
-    SkipBlanks(text);
-    if (text.Peek() == kEnd) {
-      if (row == SumGrid::kRows - 1) break;
-      IoCheck(io_code::kReadPastEnd);
-    }
-    if (!TakeLineEnd(text)) Refuse("eine Zeile mit mehr als 900 Werten");
-    if (text.Peek() == kEnd && row < SumGrid::kRows - 1) Refuse("weniger als 900 Zeilen");
-  }
-  Summe.EndPass(most);
-  // Blank lines may follow the grid; nothing else.
-  for (;;) {
-    SkipBlanks(text);
-    if (text.Peek() == kEnd) break;
-    if (!TakeLineEnd(text)) Refuse("mehr als 900 Zeilen");
-  }
+  AddAsciiHourWith(FastestSimdLoop(), in, Summe, buffer);
 }
 
 }  // namespace rwpm

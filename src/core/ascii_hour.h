@@ -9,12 +9,19 @@
 // whose south-west corner is that of product_grid (to half a metre), NODATA_value -1. A value is
 // the hour's sum in 0.1 mm: -1 adds 0, as a flagged cell of a binary file does, and 0 to 65535
 // add themselves.
+//
+// The text is the bulk of the work (a year of hours is 16 GB of it), so the rows are read
+// straight from the block that the bytes come in, sixteen bytes at a time where they are single
+// blanks between tokens of up to four digits or -1, and a value at a time through the plain
+// reading's steps (ascii_text.h) everywhere else: at a row's ends and a block's, and wherever the
+// text is other than that (tabs, runs of blanks, CR LF, larger values, anything wrong).
 #pragma once
 
 #include <cstddef>
 #include <memory>
 
 #include "core/byte_source.h"
+#include "core/simd_loops.h"
 #include "core/sum_grid.h"
 
 namespace rwpm {
@@ -37,5 +44,9 @@ class AsciiHourBuffer {
 /// last row; io_code::kReadPastEnd when the bytes end within a line before the last value (the
 /// cells before the cut have been added); the code of a failed read.
 void AddAsciiHour(ByteSource& in, SumGrid& Summe, AsciiHourBuffer& buffer);
+
+/// AddAsciiHour with a given loop, which HasSimdLoop must have confirmed; for the tests, which
+/// pin every loop to the plain reading (ascii_hour_plain.h), and the benchmarks.
+void AddAsciiHourWith(SimdLoop loop, ByteSource& in, SumGrid& Summe, AsciiHourBuffer& buffer);
 
 }  // namespace rwpm
