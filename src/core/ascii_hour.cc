@@ -67,9 +67,13 @@ inline bool ReadChunk(const unsigned char* bytes, Chunk& chunk) {
   odd |= blanks & (blanks << 1);
   odd |= minuses & ~((blanks << 1) & (ones >> 1) & (blanks >> 2));
   odd |= digits & (digits << 1) & (digits << 2) & (digits << 3) & (digits << 4);
-  odd |= 1u << kChunk;
-  const uint32_t taken = blanks & ((odd & (0u - odd)) - 1);
-  if (taken == 1) return false;
+  // The usual chunk is all tokens: its next one is known from the blanks alone, which the
+  // processor can guess on, so that each chunk waits for no more than the blanks of the last.
+  uint32_t taken = blanks;
+  if (__builtin_expect(odd != 0, 0)) {
+    taken &= (odd & (0u - odd)) - 1;
+    if (taken == 1) return false;
+  }
   chunk.ends = (taken & ~1u) >> 1;
   chunk.advance = 31 - __builtin_clz(taken);
 
@@ -124,19 +128,25 @@ struct BaselineLoop {
 
 #endif  // RWPM_ASCII_VECTORS
 
-// One step of the row: the fast loop's tokens, or the plain reading's next value.
+// The row's values from `column` on: runs of the fast loop's chunks while the block holds
+// them, each from where the last one ended (kept in a register, as its next load waits for it),
+// and the plain reading's next value where a chunk takes none.
 template <class Loop>
 RWPM_INLINE_INTO_CALLER void ReadRow(ascii_text::Bytes& text, uint16_t* values, int& column) {
   while (column < kColumns) {
 #if RWPM_ASCII_VECTORS
     if (text.Ahead() >= kChunk) {
-      int advance = 0;
-      const int tokens = Loop::Chunk(text.Here(), values + column, kColumns - column, advance);
-      if (tokens > 0) {
+      const unsigned char* const from = text.Here();
+      const unsigned char* const last = from + (text.Ahead() - kChunk);
+      const unsigned char* at = from;
+      for (int tokens = 1; tokens > 0 && at <= last;) {
+        int advance = 0;
+        tokens = Loop::Chunk(at, values + column, kColumns - column, advance);
         column += tokens;
-        text.Skip(static_cast<size_t>(advance));
-        continue;
+        at += advance;
       }
+      text.Skip(static_cast<size_t>(at - from));
+      if (column == kColumns) break;
     }
 #endif
     values[column++] = static_cast<uint16_t>(ascii_text::NextValue(text));
