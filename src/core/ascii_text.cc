@@ -93,6 +93,8 @@ uint32_t Value(Bytes& text) {
     ++digits;
   }
   const int after = text.Peek();
+  // A minus and then the end: the bytes were cut within a -1.
+  if (digits == 0 && after == kEnd) IoCheck(io_code::kReadPastEnd);
   if (digits == 0 || !(after == kEnd || IsBlank(after) || after == '\n' || after == '\r')) {
     Refuse("ein Zellwert, der keine ganze Zahl ist");
   }
