@@ -116,9 +116,10 @@ struct BaselineLoop {
     alignas(16) uint16_t values[kChunk];
     _mm_store_si128(reinterpret_cast<__m128i*>(values), chunk.low);
     _mm_store_si128(reinterpret_cast<__m128i*>(values + 8), chunk.high);
-    uint32_t ends = chunk.ends | 1u << (kChunk - 1);
+    // Past the chunk's values, byte 15 (never a token's last) stands for them.
+    uint32_t ends = chunk.ends;
     for (int i = 0; i < kChunk / 2 - 1; ++i) {
-      out[i] = values[__builtin_ctz(ends)];
+      out[i] = values[__builtin_ctz(ends | 1u << (kChunk - 1))];
       ends &= ends - 1;
     }
     advance = chunk.advance;

@@ -5,7 +5,7 @@
 # have Windows counterparts here in win32/, which check the same behaviour the Windows way: code
 # pages instead of locales, file attributes and sharing instead of modes, CreateProcess with pipes
 # instead of fork.
-set(RWPM_PORTABLE_TESTS bzip2_source_test calendar_test cell_words_test console_test
+set(RWPM_PORTABLE_TESTS ascii_hour_test bzip2_source_test calendar_test cell_words_test console_test
     content_test gzip_source_test library_lock_test nls_picture_test number_test odim_hour_test
     peeked_source_test radar_unit_1_test sum_grid_test tar_reader_test)
 file(GLOB RWPM_WIN32_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/win32/*_test.cc)
