@@ -42,8 +42,8 @@ constexpr size_t kDayArchiveMeasured = 824 * kKiB;
 // peek and the program's own objects; in a daily archive, beside the archive's input and block,
 // ISA-L's inflater and libarchive's state.
 constexpr size_t kAsciiRead = AsciiHourBuffer::kBytes;
-constexpr size_t kAsciiFileMeasured = 64 * kKiB;
-constexpr size_t kAsciiDayMeasured = 256 * kKiB;
+constexpr size_t kAsciiFileMeasured = 96 * kKiB;
+constexpr size_t kAsciiDayMeasured = 320 * kKiB;
 
 // An HDF5 hour's file: the real ones fit in a piece (OdimHour::kPiece), and a reader keeps room
 // for one up to OdimHour::kSmallImage, as threads read them side by side.
