@@ -54,6 +54,10 @@ int PrintUsage(Console& con) {
     con.Line("  raa01-rw_10000-<JJMMTThhmm>-dwd---bin direkt in der Wurzel, auch .gz, .bz2");
     con.Line("  dasselbe für RADKLIM: raa01-rw2017.002_10000-<JJMMTThhmm>-dwd---bin,");
     con.Line("    Monatsarchiv <JJJJ>", s, "RW2017.002_<JJJJ><MM>.tar.gz oder .tar");
+    con.Line("  ESRI-ASCII: <JJJJ>", s, "<MM>", s, "RW_<JJJJMMTT>-<hhmm>.asc, Tagesarchiv");
+    con.Line("    RW-<JJJJMMTT>.tar.gz dort, Monats-tar <JJJJ>", s,
+             "RW-<JJJJ><MM>.tar der Tagesarchive,");
+    con.Line("    dann .asc und Tagesarchiv direkt in der Wurzel");
     con.Line("  dieselben Namen mit .hdf5, und Tagesarchive RW-hdf5-<JJMMTT>.tar.gz");
     con.Line("");
     con.Line("Ergebnis: Mittel_<JJJJMMTT>_<JJJJMMTT>.asc im Ergebnis-Ordner, 900 x 900 Zellen zu");

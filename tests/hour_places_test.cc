@@ -79,9 +79,9 @@ TEST(HourPlaces, NamesOfShortYears) {
     MemoryFiles files;
     EXPECT_EQ(ProbeStore(files, place, 7).store, HourStore::kNone);
     const std::vector<std::string> looks = files.TakeLooks();
-    // The last place of minute 50 is the daily archive in Pfad.
-    ASSERT_EQ(looks.size(), 44u);
-    EXPECT_EQ(looks[21], c.day_archive);
+    // The six-digit daily archive in Pfad is the last place of minute 50 but the eight-digit one.
+    ASSERT_EQ(looks.size(), 56u);
+    EXPECT_EQ(looks[26], c.day_archive);
   }
 }
 
@@ -110,10 +110,16 @@ TEST(HourPlaces, AMissingHourLooksAtEveryPlaceInOrder) {
         "/r/" + radklim,
         "/r/" + radklim + ".gz",
         "/r/" + radklim + ".bz2",
+        "/r/2016/06/RW_20160601-00" + std::string(minute) + ".asc",
+        "/r/2016/06/RW-20160601.tar.gz",
+        "/r/2016/RW-201606.tar",
+        "/r/RW_20160601-00" + std::string(minute) + ".asc",
+        "/r/RW-20160601.tar.gz",
         "/r/2016/06/" + product + ".hdf5",
         "/r/" + product + ".hdf5",
         "/r/2016/06/RW-hdf5-160601.tar.gz",
         "/r/RW-hdf5-160601.tar.gz",
+        "/r/RW-hdf5-20160601.tar.gz",
     };
     expected.insert(expected.end(), minute_places.begin(), minute_places.end());
   }

@@ -106,6 +106,16 @@ const StoreCase kCases[] = {
      "P D/raa01-rw_10000-latest-dwd---bin.hdf5 raa01-rw_10000-1606020450-dwd---bin.hdf5 "
      "201606020450 && tar -czf RW-hdf5-160602.tar.gz raa01-rw_10000-1606020450-dwd---bin.hdf5 && rm *.hdf5",
      {2016, 6, 2}, 4, true, 0},
+    {"an ASCII grid", HourStore::kAsciiFile, false,
+     "mkdir -p 2022/10 && tar -xzf D/RW-20221018-asc.tar.gz -C 2022/10 RW_20221018-0350.asc",
+     {2022, 10, 18}, 3, false, 0},
+    {"a daily archive of ASCII grids", HourStore::kAsciiDayArchive, false,
+     "mkdir -p 2022/10 && cp D/RW-20221018-asc.tar.gz 2022/10/RW-20221018.tar.gz",
+     {2022, 10, 18}, 3, false, 0},
+    {"a daily archive in the month's plain tar", HourStore::kDaysOfMonth, false,
+     "mkdir -p 2022 && cp D/RW-20221018-asc.tar.gz RW-20221018.tar.gz && "
+     "tar -cf 2022/RW-202210.tar RW-20221018.tar.gz && rm RW-20221018.tar.gz",
+     {2022, 10, 18}, 3, false, 0},
 };
 
 // `command` with D and P replaced by the real data's folder and make_hour.py's call.

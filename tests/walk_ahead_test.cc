@@ -96,6 +96,26 @@ std::vector<Scene> Scenes() {
                       " && rm -r $d");
        },
        0, "Fehler in: "},
+      {"a month's plain tar of daily archives of ASCII grids, read a day a thread", 5, 30, 5,
+       [](Archive& a) {
+         a.AsciiMonth(5, 30, 31, {4});
+         a.AsciiMonth(6, 1, 3, {0, 23});
+       },
+       0, "/vsitar/{/vsitar/"},
+      {"an ASCII grid refused in the month's tar fails after its line, the days after it "
+       "walked ahead", 6, 1, 4,
+       [](Archive& a) { a.AsciiMonth(6, 1, 4, {}, 7); },
+       io_code::kAsciiGrid, "RW_20160601-0750.asc\r\nEnd"},
+      {"damaged gzip data in a daily archive of the month's tar", 6, 1, 3,
+       [](Archive& a) {
+         a.AsciiMonth(6, 1, 3);
+         // The CRC of the second day's gzip stream, in its last 8 bytes, turned over.
+         a.Change(a.Year() + "RW-201606.tar",
+                  "python3 -c \"import sys; b = bytearray(open(sys.argv[1], 'rb').read()); "
+                  "h = b.index(b'RW-20160602.tar.gz'); n = int(b[h + 124:h + 136].strip(b' \\\\0'), 8); "
+                  "b[h + 512 + n - 8] ^= 0xff; open(sys.argv[1], 'wb').write(b)\" P");
+       },
+       io_code::kDataError, "End"},
   };
 }
 

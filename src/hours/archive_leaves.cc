@@ -20,7 +20,14 @@ void ArchiveLeaves::Open(const FileSystem& files, const std::string& path) {
   daily_.Close();
   month_.Close();
   archive_file_.reset();
+  day_.reset();
   IoCheck(files.Open(path, archive_file_));
+}
+
+void ArchiveLeaves::OpenDay(const FileSystem& files, const std::string& path,
+                            const DayMember& day) {
+  Open(files, path);
+  day_ = day;
 }
 
 FileIdentity ArchiveLeaves::Identity() const {
@@ -34,8 +41,14 @@ void ArchiveLeaves::Start() {
   daily_stream_ = month_stream_ = nullptr;
   daily_.Close();
   month_.Close();
-  IoCheck(archive_file_->Rewind());
-  archive_peek_.Start(*archive_file_);
+  if (day_) {
+    IoCheck(archive_file_->SeekTo(day_->offset));
+    day_bytes_.Start(*archive_file_, day_->size);
+    archive_peek_.Start(day_bytes_);
+  } else {
+    IoCheck(archive_file_->Rewind());
+    archive_peek_.Start(*archive_file_);
+  }
   IoCheck(archive_peek_.Peek());
   month_stream_ = archive_decompressors_.Start(
       DetectContent(archive_peek_.head(), archive_peek_.head_size()), archive_peek_);
@@ -88,6 +101,11 @@ bool ArchiveLeaves::Next(std::string& name, std::string& within) {
     if (name.empty()) return false;
     member_peek_.Start(month_);
     IoCheck(member_peek_.Peek());
+    if (day_) {
+      within = day_->name;
+      file_ = &member_peek_;
+      return true;
+    }
     if (OpenDaily()) {
       in_daily_ = true;
       daily_name_ = name;

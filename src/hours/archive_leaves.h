@@ -1,15 +1,19 @@
 // The files in a month's archive, in the order the archive holds them, the daily archives inside
 // it opened on the way: a tar (plain, gzip or bzip2, told by content) whose members are hourly
-// files or tars (plain or gzip) of hourly files. Deeper nesting is not looked into.
+// files or tars (plain or gzip) of hourly files. Deeper nesting is not looked into. Or the files
+// of one daily archive of a month's plain tar, read from where it lies in the tar (MonthDays).
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/byte_source.h"
+#include "hours/month_days.h"
 #include "platform/file_system.h"
 #include "streams/content.h"
 #include "streams/gzip_source.h"
+#include "streams/limited_source.h"
 #include "streams/peeked_source.h"
 #include "streams/tar_reader.h"
 
@@ -25,6 +29,10 @@ class ArchiveLeaves {
   /// Opens the archive's file at `path` of `files`; Start reads it. Raises the codes of the open
   /// (FileSystem::Open).
   void Open(const FileSystem& files, const std::string& path);
+  /// Opens the month's plain tar at `path` of `files` for its daily archive `day` alone: Start
+  /// reads that archive's bytes from their offset, as an archive of its own whose files Next
+  /// gives as lying within `day`. Raises the codes of the open.
+  void OpenDay(const FileSystem& files, const std::string& path, const DayMember& day);
   /// The identity of the file that Open opened, as it is now. Raises the code of a failed look.
   FileIdentity Identity() const;
   /// Starts reading that file from its first byte, before its first file, again after a
@@ -52,6 +60,8 @@ class ArchiveLeaves {
   static void Drain(ByteSource*& stream);
 
   std::unique_ptr<ReadFile> archive_file_;
+  std::optional<DayMember> day_;  // the daily archive read alone, for OpenDay
+  LimitedSource day_bytes_;
   PeekedSource archive_peek_;
   Decompressors archive_decompressors_;
   TarReader month_;

@@ -25,14 +25,34 @@ void AddCompressedRwFile(ByteSource& in, SumGrid& Summe, RwFileBuffer& buffer) {
   IoCheck(ReadToEnd(in, buffer.data(), kDataBytes));
 }
 
+// The text of an ASCII grid that the decompressor `in` gives, read to the stream's end as
+// AddCompressedRwFile reads it: a grid refused or cut short may be damage that the stream's checks
+// find further on.
+void AddCompressedAsciiHour(ByteSource& in, SumGrid& Summe, AsciiHourBuffer& buffer) {
+  try {
+    AddAsciiHour(in, Summe, buffer);
+  } catch (const EInOutError& e) {
+    if (e.ErrorCode != io_code::kAsciiGrid && e.ErrorCode != io_code::kReadPastEnd) throw;
+    IoCheck(ReadToEnd(in, buffer.data(), AsciiHourBuffer::kBytes));
+    throw;
+  }
+  IoCheck(ReadToEnd(in, buffer.data(), AsciiHourBuffer::kBytes));
+}
+
 }  // namespace
 
 void AddHourContent(ByteSource& in, HourReaders& readers, SumGrid& Summe,
-                    std::optional<HourStamp> stamp) {
+                    std::optional<HourStamp> stamp, HourKind kind) {
   PeekedSource peeked(in);
   IoCheck(peeked.Peek());
   const Content content = DetectContent(peeked.head(), peeked.head_size());
-  if (content == Content::kHdf5) {
+  if (kind == HourKind::kAsciiGrid) {
+    if (ByteSource* inflated = readers.decompressors.Start(content, peeked)) {
+      AddCompressedAsciiHour(*inflated, Summe, readers.ascii);
+    } else {
+      AddAsciiHour(peeked, Summe, readers.ascii);
+    }
+  } else if (content == Content::kHdf5) {
     readers.hdf5.AddFrom(peeked, stamp, Summe);
   } else if (ByteSource* inflated = readers.decompressors.Start(content, peeked)) {
     AddCompressedRwFile(*inflated, Summe, readers.buffer);
@@ -43,10 +63,10 @@ void AddHourContent(ByteSource& in, HourReaders& readers, SumGrid& Summe,
 }
 
 void AddHourFile(const FileSystem& files, const std::string& path, HourReaders& readers,
-                 SumGrid& Summe, std::optional<HourStamp> stamp) {
+                 SumGrid& Summe, std::optional<HourStamp> stamp, HourKind kind) {
   std::unique_ptr<ReadFile> f;
   IoCheck(files.Open(path, f));
-  AddHourContent(*f, readers, Summe, stamp);
+  AddHourContent(*f, readers, Summe, stamp, kind);
   IoCheck(f->Close());
 }
 

@@ -22,12 +22,16 @@ struct FoundHour {
   MonthArchive* archive = nullptr;  // the month's archive that holds it
   int32_t failure = 0;              // the I/O code of a damaged archive met while looking
   HourStamp stamp = {};             // the hour that the name says
+  HourKind kind = HourKind::kRwFile;  // what the name says it holds
 };
 
 /// The store of the first place of hour `i_Stunde` (HourPlaces) that is a regular file of
 /// `files`, told by names alone: an archive counts whatever it holds, a file's suffix whatever
-/// the file holds.
-HourProbe ProbeStore(const FileSystem& files, const HourPlace& place, int i_Stunde);
+/// the file holds; but a month's plain tar of daily archives (MonthDays, read through `seen`, or
+/// an own SeenArchives) counts as kDaysOfMonth when it holds the day's archive, and not at all
+/// when it does not.
+HourProbe ProbeStore(const FileSystem& files, const HourPlace& place, int i_Stunde,
+                     SeenArchives* seen = nullptr);
 
 /// What a lookup's readers have room for beyond the figure of the stores they read: bzip2 takes
 /// libbz2's block table (up to 3.5 MB) for an hour or an archive compressed with it. Without
@@ -73,11 +77,22 @@ class HourLookup {
  private:
   // The first of the place's members in its archive, if the archive is there.
   std::optional<FoundHour> FindInArchive(const PlaceOfHour& at);
-  MonthArchive& Archive(const std::string& path);
+  // The same in the daily archive of a month's plain tar of daily archives, read alone; in the
+  // month's archive as FindInArchive when it is no such tar.
+  std::optional<FoundHour> FindInDays(const PlaceOfHour& at);
+  std::optional<FoundHour> FindIn(MonthArchive& archive, const PlaceOfHour& at);
+  // The archive at `path`, or its daily archive `day` read alone, held open.
+  MonthArchive& Archive(const std::string& path, const DayMember* day = nullptr);
   // Closes the archives of another month than that of `place`.
   void ToMonth(const HourPlace& place);
-  // Closes the daily archives but those at `day_archives`.
+  // Closes the daily archives but those of `day_archives` (their keys, ArchiveKey).
   void DropOtherDays(const std::vector<std::string>& day_archives);
+
+  struct HeldArchive {
+    std::string key;  // the path, and for a daily archive read alone its name after a NUL
+    bool daily;       // of one day
+    std::unique_ptr<MonthArchive> archive;
+  };
 
   HourReaders readers_;
   SeenArchives own_seen_;
@@ -87,7 +102,7 @@ class HourLookup {
   // The archives of the month being walked, the last four used; those of earlier months are
   // closed.
   std::string archives_month_;
-  std::vector<std::unique_ptr<MonthArchive>> archives_;
+  std::vector<HeldArchive> archives_;
 };
 
 }  // namespace rwpm

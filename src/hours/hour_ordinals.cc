@@ -7,11 +7,16 @@ namespace rwpm {
 namespace {
 
 constexpr std::string_view kEnd = "-dwd---bin";
+constexpr std::string_view kAsciiEnd = ".asc";
 constexpr std::string_view kSuffixes[] = {"", ".gz", ".bz2", ".hdf5"};
 constexpr std::string_view kMinutes[] = {"50", "45"};
 constexpr size_t kDays = 31, kHours = 24;
-constexpr size_t kSlots = kDays * kHours * std::size(kMinutes) * std::size(kSuffixes);
+constexpr size_t kHourSlots = kDays * kHours * std::size(kMinutes);
+constexpr size_t kBinarySlots = kHourSlots * std::size(kSuffixes);
+constexpr size_t kSlots = kBinarySlots + kHourSlots;  // the ASCII names' after the binary ones'
 constexpr uint64_t kNone = std::numeric_limits<uint64_t>::max();
+// After an ASCII name's stem: <DD>-<hh><mm>.asc.
+constexpr size_t kAsciiTail = 7 + kAsciiEnd.size();
 
 // The two digits at `at` as a number, or nothing.
 std::optional<size_t> TwoDigitsAt(std::string_view text, size_t at) {
@@ -29,37 +34,82 @@ std::optional<size_t> IndexOf(const std::string_view (&list)[N], std::string_vie
   return std::nullopt;
 }
 
+bool IsAsciiName(std::string_view name) {
+  return name.size() >= kAsciiEnd.size() &&
+         name.compare(name.size() - kAsciiEnd.size(), kAsciiEnd.size(), kAsciiEnd) == 0;
+}
+
+// The hour's slot among kHourSlots: its day, hour and minute after the stem (the day at `day`,
+// the hour and minute at `hour`), or nothing.
+std::optional<size_t> HourSlot(std::string_view name, size_t day_at, size_t hour_at) {
+  const std::optional<size_t> day = TwoDigitsAt(name, day_at), hour = TwoDigitsAt(name, hour_at);
+  if (!day || *day < 1 || *day > kDays || !hour || *hour >= kHours) return std::nullopt;
+  if (name.size() < hour_at + 4) return std::nullopt;
+  const std::optional<size_t> minute = IndexOf(kMinutes, name.substr(hour_at + 2, 2));
+  if (!minute) return std::nullopt;
+  return ((*day - 1) * kHours + *hour) * std::size(kMinutes) + *minute;
+}
+
 }  // namespace
 
 bool HourOrdinals::Holds(const std::vector<std::string>& names) {
-  if (!fixed_ && !names.empty()) {
-    // The stem ends before the day's digits: <DD><hh><mm> and kEnd follow it.
-    const size_t end = names.front().rfind(kEnd);
-    if (end == std::string::npos || end < 6) return false;
-    stem_ = names.front().substr(0, end - 6);
-    fixed_ = true;
-    if (!Slot(names.front())) {
-      fixed_ = false;
+  if (names.empty()) return false;
+  const std::string& front = names.front();
+  const size_t kind = IsAsciiName(front) ? 1 : 0;
+  if (!stem_[kind]) {
+    // The stem ends before the day's digits.
+    size_t stem_end = std::string::npos;
+    if (kind == 1) {
+      if (front.size() >= kAsciiTail) stem_end = front.size() - kAsciiTail;
+    } else {
+      const size_t end = front.rfind(kEnd);
+      if (end != std::string::npos && end >= 6) stem_end = end - 6;
+    }
+    if (stem_end == std::string::npos) return false;
+    stem_[kind] = front.substr(0, stem_end);
+    if (!Slot(front)) {
+      stem_[kind].reset();
       return false;
     }
   }
   for (const std::string& name : names) {
-    if (!Slot(name)) return false;
+    if (KindOf(name) != (kind == 1 ? kAscii : kBinary)) return false;
   }
-  return fixed_;
+  return true;
+}
+
+unsigned HourOrdinals::KindOf(std::string_view name) const {
+  if (AsciiSlot(name)) return kAscii;
+  return BinarySlot(name) ? kBinary : 0u;
+}
+
+std::optional<size_t> HourOrdinals::BinarySlot(std::string_view name) const {
+  const std::optional<std::string>& stem = stem_[0];
+  if (!stem || name.compare(0, stem->size(), *stem) != 0) return std::nullopt;
+  const size_t at = stem->size();
+  const std::optional<size_t> hour = HourSlot(name, at, at + 2);
+  if (!hour || name.compare(at + 6, kEnd.size(), kEnd) != 0) return std::nullopt;
+  const std::optional<size_t> suffix = IndexOf(kSuffixes, name.substr(at + 6 + kEnd.size()));
+  if (!suffix) return std::nullopt;
+  return *hour * std::size(kSuffixes) + *suffix;
+}
+
+std::optional<size_t> HourOrdinals::AsciiSlot(std::string_view name) const {
+  const std::optional<std::string>& stem = stem_[1];
+  if (!stem || name.size() != stem->size() + kAsciiTail ||
+      name.compare(0, stem->size(), *stem) != 0) {
+    return std::nullopt;
+  }
+  const size_t at = stem->size();
+  if (name[at + 2] != '-' || !IsAsciiName(name)) return std::nullopt;
+  const std::optional<size_t> hour = HourSlot(name, at, at + 3);
+  if (!hour) return std::nullopt;
+  return kBinarySlots + *hour;
 }
 
 std::optional<size_t> HourOrdinals::Slot(std::string_view name) const {
-  if (!fixed_ || name.compare(0, stem_.size(), stem_) != 0) return std::nullopt;
-  const size_t at = stem_.size();
-  const std::optional<size_t> day = TwoDigitsAt(name, at), hour = TwoDigitsAt(name, at + 2);
-  if (!day || *day < 1 || *day > kDays || !hour || *hour >= kHours) return std::nullopt;
-  const std::optional<size_t> minute = IndexOf(kMinutes, name.substr(at + 4, 2));
-  if (!minute || name.compare(at + 6, kEnd.size(), kEnd) != 0) return std::nullopt;
-  const std::optional<size_t> suffix = IndexOf(kSuffixes, name.substr(at + 6 + kEnd.size()));
-  if (!suffix) return std::nullopt;
-  return ((((*day - 1) * kHours + *hour) * std::size(kMinutes) + *minute) *
-          std::size(kSuffixes)) + *suffix;
+  if (std::optional<size_t> slot = AsciiSlot(name)) return slot;
+  return BinarySlot(name);
 }
 
 void HourOrdinals::Note(std::string_view name, uint64_t ordinal) {

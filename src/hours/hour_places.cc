@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/date_text.h"
+#include "hours/month_days.h"
 #include "platform/paths.h"
 
 namespace rwpm {
@@ -20,47 +21,63 @@ constexpr int kMinutes[] = {50, 45};
 // The folders that places lie in.
 enum class Folder { kMonth, kPfad, kYear };
 
-// What an archive is named by, and what it holds of the hour: a month's archive is named by the
-// year and month and holds the hour's file as it would lie in a folder (plain, .gz or .bz2), a
-// daily one by the name's day and holds its HDF5 file.
-enum class Archive { kNone, kOfMonth, kOfDay };
+// Which of the hour's names a form takes: the product's file, the climatology's, the ESRI ASCII
+// grid's.
+enum class Name { kProduct, kRadklim, kAscii };
 
-// One form of the hour's place: its file's name (the product's or the climatology's) + `suffix`
-// in `folder`, or for an archive `prefix` + what `archive` names it by + `suffix`.
+// What an archive is named by, and what it holds of the hour: a month's archive is named by the
+// year and month and holds the hour's file as it would lie in a folder (plain, .gz or .bz2, or
+// the ASCII grid), a daily one by the name's day (six digits, or eight) and holds its HDF5 file
+// or its ASCII grid.
+enum class Archive { kNone, kOfMonth, kOfDay, kOfDate };
+
+// One form of the hour's place: its file's name + `suffix` in `folder`, or for an archive
+// `prefix` + what `archive` names it by + `suffix`. A month's plain tar that `by_day` may be read
+// by its daily archives (MonthDays).
 struct Form {
   HourStore store;
-  bool radklim;
+  Name name;
   Folder folder;
   Archive archive;
   const char* prefix;  // of an archive's name
   const char* suffix;
+  bool by_day = false;
 };
+
+constexpr Name kP = Name::kProduct, kK = Name::kRadklim, kA = Name::kAscii;
 
 // The lookup's order, as the head of hour_places.h tells it.
 constexpr Form kForms[] = {
-    {HourStore::kPlainFile, false, Folder::kMonth, Archive::kNone, "", ""},
-    {HourStore::kGzipFile, false, Folder::kMonth, Archive::kNone, "", ".gz"},
-    {HourStore::kBzip2File, false, Folder::kMonth, Archive::kNone, "", ".bz2"},
-    {HourStore::kMonthArchive, false, Folder::kYear, Archive::kOfMonth, "RW", ".tar.gz"},
-    {HourStore::kMonthArchive, false, Folder::kYear, Archive::kOfMonth, "RW", ".tar"},
-    {HourStore::kMonthArchive, false, Folder::kYear, Archive::kOfMonth, "RW-", ".tar.gz"},
-    {HourStore::kMonthArchive, false, Folder::kYear, Archive::kOfMonth, "RW-", ".tar"},
-    {HourStore::kPlainFile, false, Folder::kPfad, Archive::kNone, "", ""},
-    {HourStore::kGzipFile, false, Folder::kPfad, Archive::kNone, "", ".gz"},
-    {HourStore::kBzip2File, false, Folder::kPfad, Archive::kNone, "", ".bz2"},
-    {HourStore::kPlainFile, true, Folder::kMonth, Archive::kNone, "", ""},
-    {HourStore::kGzipFile, true, Folder::kMonth, Archive::kNone, "", ".gz"},
-    {HourStore::kBzip2File, true, Folder::kMonth, Archive::kNone, "", ".bz2"},
-    {HourStore::kMonthArchive, true, Folder::kYear, Archive::kOfMonth, "RW2017.002_", ".tar.gz"},
-    {HourStore::kMonthArchive, true, Folder::kYear, Archive::kOfMonth, "RW2017.002_", ".tar"},
-    {HourStore::kPlainFile, true, Folder::kPfad, Archive::kNone, "", ""},
-    {HourStore::kGzipFile, true, Folder::kPfad, Archive::kNone, "", ".gz"},
-    {HourStore::kBzip2File, true, Folder::kPfad, Archive::kNone, "", ".bz2"},
-    {HourStore::kHdf5File, false, Folder::kMonth, Archive::kNone, "", ".hdf5"},
-    {HourStore::kHdf5File, false, Folder::kPfad, Archive::kNone, "", ".hdf5"},
-    {HourStore::kDayArchive, false, Folder::kMonth, Archive::kOfDay, kDayArchivePrefix.data(),
+    {HourStore::kPlainFile, kP, Folder::kMonth, Archive::kNone, "", ""},
+    {HourStore::kGzipFile, kP, Folder::kMonth, Archive::kNone, "", ".gz"},
+    {HourStore::kBzip2File, kP, Folder::kMonth, Archive::kNone, "", ".bz2"},
+    {HourStore::kMonthArchive, kP, Folder::kYear, Archive::kOfMonth, "RW", ".tar.gz"},
+    {HourStore::kMonthArchive, kP, Folder::kYear, Archive::kOfMonth, "RW", ".tar"},
+    {HourStore::kMonthArchive, kP, Folder::kYear, Archive::kOfMonth, "RW-", ".tar.gz"},
+    {HourStore::kMonthArchive, kP, Folder::kYear, Archive::kOfMonth, "RW-", ".tar", true},
+    {HourStore::kPlainFile, kP, Folder::kPfad, Archive::kNone, "", ""},
+    {HourStore::kGzipFile, kP, Folder::kPfad, Archive::kNone, "", ".gz"},
+    {HourStore::kBzip2File, kP, Folder::kPfad, Archive::kNone, "", ".bz2"},
+    {HourStore::kPlainFile, kK, Folder::kMonth, Archive::kNone, "", ""},
+    {HourStore::kGzipFile, kK, Folder::kMonth, Archive::kNone, "", ".gz"},
+    {HourStore::kBzip2File, kK, Folder::kMonth, Archive::kNone, "", ".bz2"},
+    {HourStore::kMonthArchive, kK, Folder::kYear, Archive::kOfMonth, "RW2017.002_", ".tar.gz"},
+    {HourStore::kMonthArchive, kK, Folder::kYear, Archive::kOfMonth, "RW2017.002_", ".tar"},
+    {HourStore::kPlainFile, kK, Folder::kPfad, Archive::kNone, "", ""},
+    {HourStore::kGzipFile, kK, Folder::kPfad, Archive::kNone, "", ".gz"},
+    {HourStore::kBzip2File, kK, Folder::kPfad, Archive::kNone, "", ".bz2"},
+    {HourStore::kAsciiFile, kA, Folder::kMonth, Archive::kNone, "", ""},
+    {HourStore::kAsciiDayArchive, kA, Folder::kMonth, Archive::kOfDate, "RW-", ".tar.gz"},
+    {HourStore::kMonthArchive, kA, Folder::kYear, Archive::kOfMonth, "RW-", ".tar", true},
+    {HourStore::kAsciiFile, kA, Folder::kPfad, Archive::kNone, "", ""},
+    {HourStore::kAsciiDayArchive, kA, Folder::kPfad, Archive::kOfDate, "RW-", ".tar.gz"},
+    {HourStore::kHdf5File, kP, Folder::kMonth, Archive::kNone, "", ".hdf5"},
+    {HourStore::kHdf5File, kP, Folder::kPfad, Archive::kNone, "", ".hdf5"},
+    {HourStore::kDayArchive, kP, Folder::kMonth, Archive::kOfDay, kDayArchivePrefix.data(),
      ".tar.gz"},
-    {HourStore::kDayArchive, false, Folder::kPfad, Archive::kOfDay, kDayArchivePrefix.data(),
+    {HourStore::kDayArchive, kP, Folder::kPfad, Archive::kOfDay, kDayArchivePrefix.data(),
+     ".tar.gz"},
+    {HourStore::kDayArchive, kP, Folder::kPfad, Archive::kOfDate, kDayArchivePrefix.data(),
      ".tar.gz"},
 };
 
@@ -104,6 +121,11 @@ std::string DayArchiveDigits(const HourStamp& stamp) {
   return digits;
 }
 
+// The day's date as the ASCII grids and their archives are named: YYYYMMDD.
+std::string DateDigits(const PeriodDay& day) {
+  return YearText(day.year) + TwoDigits(day.month) + TwoDigits(day.day);
+}
+
 // The folder of the day's year: Pfad + year + the file system's separator.
 std::string YearFolder(const HourPlace& place) {
   return place.Pfad + YearText(place.day.year) + DirectorySeparator();
@@ -112,6 +134,13 @@ std::string YearFolder(const HourPlace& place) {
 }  // namespace
 
 std::string RwFileName(const HourStamp& stamp) { return RwName(kProductPrefix, stamp); }
+
+std::string AsciiFileName(const HourStamp& stamp) {
+  return "RW_" + DateDigits(stamp.day) + "-" + TwoDigits(stamp.hour) + TwoDigits(stamp.minute) +
+         ".asc";
+}
+
+std::string DayArchiveName(const PeriodDay& day) { return "RW-" + DateDigits(day) + ".tar.gz"; }
 
 std::string MonthFolder(const HourPlace& place) {
   // The separator after the year and after the month is the file system's own.
@@ -132,7 +161,8 @@ std::string ArchiveLine(const std::string& archive, const std::string& within,
 
 bool IsDayArchive(const std::string& path) {
   const size_t base = path.find_last_of("/\\") + 1;  // 0 when there is no folder
-  return path.compare(base, kDayArchivePrefix.size(), kDayArchivePrefix) == 0;
+  return path.compare(base, kDayArchivePrefix.size(), kDayArchivePrefix) == 0 ||
+         IsDayMemberName(path.substr(base));
 }
 
 bool HourPlaces::Next() {
@@ -145,13 +175,17 @@ bool HourPlaces::Next() {
     current_.stamp = {place_.day, i_Stunde_, kMinutes[minute_]};
     name_ = RwFileName(current_.stamp);
     radklim_name_ = RwName(kRadklimPrefix, current_.stamp);
+    ascii_name_ = AsciiFileName(current_.stamp);
     day_digits_ = DayArchiveDigits(current_.stamp);
   }
   const Form& form = kForms[form_++];
-  const std::string& name = form.radklim ? radklim_name_ : name_;
+  const std::string& name =
+      form.name == kK ? radklim_name_ : form.name == kA ? ascii_name_ : name_;
   current_.store = form.store;
-  current_.radklim = form.radklim;
+  current_.radklim = form.name == kK;
+  current_.kind = form.name == kA ? HourKind::kAsciiGrid : HourKind::kRwFile;
   current_.members.clear();
+  current_.day_member.clear();
   switch (form.folder) {
     case Folder::kMonth:
       current_.path = MonthFolder(place_);
@@ -168,13 +202,21 @@ bool HourPlaces::Next() {
       current_.path += name + form.suffix;
       break;
     case Archive::kOfDay:
-      current_.path += form.prefix + day_digits_ + form.suffix;
-      current_.members = {name_ + ".hdf5"};
+    case Archive::kOfDate:
+      current_.path += form.prefix +
+                       (form.archive == Archive::kOfDay ? day_digits_ : DateDigits(place_.day)) +
+                       form.suffix;
+      current_.members = {form.name == kA ? name : name_ + ".hdf5"};
       break;
     case Archive::kOfMonth:
       current_.path += form.prefix + YearText(place_.day.year) + TwoDigits(place_.day.month) +
                        form.suffix;
-      current_.members = {name, name + ".gz", name + ".bz2"};
+      if (form.name == kA) {
+        current_.members = {name};
+      } else {
+        current_.members = {name, name + ".gz", name + ".bz2"};
+      }
+      if (form.by_day) current_.day_member = DayArchiveName(place_.day);
       break;
   }
   return true;

@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "core/ascii_hour.h"
 #include "core/rw_file.h"
 #include "hdf5/odim_hour.h"
 #include "streams/decompressing_source.h"
@@ -37,6 +38,12 @@ constexpr size_t kBzip2Measured = 3584 * kKiB;
 constexpr size_t kMonthArchiveMeasured = 144 * kKiB;
 constexpr size_t kHdf5Measured = 1536 * kKiB;
 constexpr size_t kDayArchiveMeasured = 824 * kKiB;
+// An ASCII grid's reader: the block its text is read through (AsciiHourBuffer), with the file's
+// peek and the program's own objects; in a daily archive, beside the archive's input and block,
+// ISA-L's inflater and libarchive's state.
+constexpr size_t kAsciiRead = AsciiHourBuffer::kBytes;
+constexpr size_t kAsciiFileMeasured = 96 * kKiB;
+constexpr size_t kAsciiDayMeasured = 320 * kKiB;
 
 // An HDF5 hour's file: the real ones fit in a piece (OdimHour::kPiece), and a reader keeps room
 // for one up to OdimHour::kSmallImage, as threads read them side by side.
@@ -65,6 +72,12 @@ constexpr StoreNeeds kStores[] = {
     {HourStore::kMonthArchive, kRwRead + kTarBlock + kMonthArchiveMeasured, 0, kAnyWorkers,
      StoreCut::kMonth},
     {HourStore::kDayArchive, kInput + kTarBlock + kHdf5File + kDayArchiveMeasured, kHdf5Shared,
+     kAnyWorkers, StoreCut::kDay},
+    {HourStore::kAsciiFile, kAsciiRead + kAsciiFileMeasured, 0, kAnyWorkers, StoreCut::kHourly},
+    {HourStore::kAsciiDayArchive, kInput + kTarBlock + kAsciiRead + kAsciiDayMeasured, 0,
+     kAnyWorkers, StoreCut::kDay},
+    // A day of the month's tar may hold binary hours (2005), whose RW buffer it has room for too.
+    {HourStore::kDaysOfMonth, kRwRead + kInput + kTarBlock + kAsciiRead + kAsciiDayMeasured, 0,
      kAnyWorkers, StoreCut::kDay},
 };
 

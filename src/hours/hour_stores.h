@@ -19,7 +19,14 @@ enum class HourStore {
   kHdf5File,      // ... named .hdf5
   kMonthArchive,  // the month's archive
   kDayArchive,    // the daily archive of HDF5 hours
+  kAsciiFile,     // an ESRI ASCII grid of its own (.asc)
+  kAsciiDayArchive,  // the daily archive of ASCII grids
+  kDaysOfMonth,   // a daily archive in the month's plain tar of daily archives (MonthDays)
 };
+
+/// What an hour's name says its file holds once inflated: an RW file (or an HDF5 hour, told by
+/// its first bytes), or the text of an ESRI ASCII grid (AddAsciiHour).
+enum class HourKind { kRwFile, kAsciiGrid };
 
 /// Where an hour's file is kept, and whether it goes by the climatology's name, whose files hold
 /// its larger grid.

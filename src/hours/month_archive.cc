@@ -7,7 +7,11 @@ namespace rwpm {
 bool MonthArchive::Advance() {
   if (!open_) {
     if (!file_open_) {
-      leaves_.Open(files_, path_);
+      if (day_) {
+        leaves_.OpenDay(files_, path_, *day_);
+      } else {
+        leaves_.Open(files_, path_);
+      }
       file_open_ = true;
     }
     // Checked at every start: another reader of the run may have opened another file by this
@@ -16,10 +20,11 @@ bool MonthArchive::Advance() {
     leaves_.Start();
     open_ = true;
     next_ = 0;
+    noting_ = ordinals_.Fixed();
   }
   at_unread_ = false;
   if (!leaves_.Next(name_, within_)) {
-    complete_ = ordinals_.Fixed();
+    complete_ |= noting_;
     return false;
   }
   ordinals_.Note(name_, next_);
@@ -64,7 +69,11 @@ std::optional<std::string> MonthArchive::Find(const std::vector<std::string>& na
     MoveTo(*seen);
     return Line();
   }
-  if (complete_) return std::nullopt;
+  const unsigned kind = ordinals_.KindOf(names.front());
+  if ((complete_ & kind) != 0) return std::nullopt;
+  // Names of a kind first asked for now were not noted in the files already passed: from the
+  // start again, noting them.
+  if ((noting_ & kind) == 0) open_ = false;
   // Not yet passed: on through the archive, as far as the end if need be.
   while (Advance()) {
     for (const std::string& name : names) {
@@ -82,9 +91,9 @@ void MonthArchive::ReadToEnd() {
 }
 
 void MonthArchive::AddFound(HourReaders& readers, SumGrid& Summe,
-                            std::optional<HourStamp> stamp) {
+                            std::optional<HourStamp> stamp, HourKind kind) {
   at_unread_ = false;
-  AddHourContent(leaves_.File(), readers, Summe, stamp);
+  AddHourContent(leaves_.File(), readers, Summe, stamp, kind);
 }
 
 }  // namespace rwpm

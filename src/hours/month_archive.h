@@ -24,7 +24,14 @@ class MonthArchive {
   MonthArchive(const FileSystem& files, std::string path, SeenArchives& seen,
                bool bzip2_room = true)
       : path_(std::move(path)), seen_(seen), files_(files), leaves_(bzip2_room) {}
+  /// The daily archive `day` alone of the month's plain tar at `path` (ArchiveLeaves::OpenDay),
+  /// read as an archive of its own.
+  MonthArchive(const FileSystem& files, std::string path, SeenArchives& seen, const DayMember& day,
+               bool bzip2_room = true)
+      : path_(std::move(path)), seen_(seen), files_(files), day_(day), leaves_(bzip2_room) {}
   const std::string& path() const { return path_; }
+  /// The daily archive that it reads alone, or nothing.
+  const std::optional<DayMember>& day() const { return day_; }
 
   /// Stops at the first file of the archive, in its order, whose name is one of `names`, and gives
   /// its line (ArchiveLine: of a file of the archive, or of one within a daily archive in it).
@@ -39,7 +46,8 @@ class MonthArchive {
   /// Adds the file that Find stopped at into Summe, as the hour `stamp` (AddHourContent). Raises
   /// what AddHourContent raises.
   void AddFound(HourReaders& readers, SumGrid& Summe,
-                std::optional<HourStamp> stamp = std::nullopt);
+                std::optional<HourStamp> stamp = std::nullopt,
+                HourKind kind = HourKind::kRwFile);
 
   /// Reads what is open of the archive to its end (ArchiveLeaves::ReadToEnd), so that the hours
   /// added from it count only once its compressed streams are checked; a later Find reads it
@@ -55,10 +63,12 @@ class MonthArchive {
   std::string path_;
   SeenArchives& seen_;
   const FileSystem& files_;
+  std::optional<DayMember> day_;
   ArchiveLeaves leaves_;
   bool file_open_ = false;
   bool open_ = false;      // being read from its start on
-  bool complete_ = false;  // read to its end: every hour's file is in ordinals_
+  unsigned noting_ = 0;    // the kinds of names (HourOrdinals) noted since the reading's start
+  unsigned complete_ = 0;  // the kinds read to the archive's end: each hour's file in ordinals_
   uint64_t next_ = 0;      // the ordinal of the file that Advance gives next
   bool at_unread_ = false; // the file at next_ - 1 is the current one, not read yet
   std::string name_, within_;  // the current file's

@@ -4,9 +4,12 @@
 #pragma once
 
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
+#include "hours/month_days.h"
+#include "platform/file_system.h"
 #include "platform/input_file.h"
 
 namespace rwpm {
@@ -18,9 +21,16 @@ class SeenArchives {
   /// written, before. Safe to call from every thread of the walk.
   void Confirm(const std::string& path, const FileIdentity& identity);
 
+  /// The days of the month's tar at `path` of `files` (ReadMonthDays), read once for the run from
+  /// the file that Confirm holds it to; nothing when it is no tar of days or can't be opened (the
+  /// month's archive is then read as any other, which reports why). Raises what Confirm raises.
+  /// Safe to call from every thread of the walk; what it gives lasts as long as this.
+  const MonthDays* DaysOf(const FileSystem& files, const std::string& path);
+
  private:
   std::mutex mutex_;
   std::unordered_map<std::string, FileIdentity> first_;
+  std::unordered_map<std::string, std::optional<MonthDays>> days_;
 };
 
 }  // namespace rwpm

@@ -16,6 +16,7 @@ class DiskFile final : public ReadFile {
     return f_.Read(buffer, capacity, got);
   }
   int32_t Rewind() override { return f_.Rewind(); }
+  int32_t SeekTo(uint64_t offset) override { return f_.SeekTo(offset); }
   int32_t Identify(FileIdentity& identity) const override { return f_.Identify(identity); }
   int32_t Close() override { return f_.Close(); }
 

@@ -18,6 +18,9 @@ class ReadFile : public ByteSource {
   /// Goes back to the first byte of the file that was opened, whatever its name leads to now.
   /// Returns 0 or the I/O code of the failure.
   virtual int32_t Rewind() = 0;
+  /// Goes to byte `offset` of that file (InputFile::SeekTo). Returns 0 or the I/O code of the
+  /// failure.
+  virtual int32_t SeekTo(uint64_t offset) = 0;
   /// The identity of the open file as it is now, which tells it from another file put under its
   /// name and from itself rewritten (SeenArchives). Returns 0 or the I/O code of the failure.
   virtual int32_t Identify(FileIdentity& identity) const = 0;

@@ -107,6 +107,12 @@ int32_t InputFile::Rewind() {
   return 0;
 }
 
+int32_t InputFile::SeekTo(uint64_t offset) {
+  const auto at = static_cast<off_t>(offset);
+  if (at < 0 || ::lseek(state_->fd, at, SEEK_SET) != at) return IoCodeFromSystemError(errno);
+  return 0;
+}
+
 int32_t InputFile::Identify(FileIdentity& identity) const {
   struct stat st;
   if (::fstat(state_->fd, &st) != 0) return IoCodeFromSystemError(errno);

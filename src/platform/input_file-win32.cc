@@ -86,6 +86,15 @@ int32_t InputFile::Rewind() {
   return 0;
 }
 
+int32_t InputFile::SeekTo(uint64_t offset) {
+  LARGE_INTEGER at{};
+  at.QuadPart = static_cast<LONGLONG>(offset);
+  if (!SetFilePointerEx(state_->handle, at, nullptr, FILE_BEGIN)) {
+    return IoCodeFromSystemError(static_cast<int>(GetLastError()));
+  }
+  return 0;
+}
+
 int32_t InputFile::Identify(FileIdentity& identity) const {
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(state_->handle, &info)) {

@@ -66,6 +66,9 @@ class InputFile {
   /// Goes back to the first byte of the file that Open opened, whatever its name leads to now.
   /// Returns 0 or the I/O code of the failure.
   int32_t Rewind();
+  /// Goes to byte `offset` of that file, so that a member of a plain archive is read without the
+  /// bytes before it. Returns 0 or the I/O code of the failure.
+  int32_t SeekTo(uint64_t offset);
   /// The identity of the open file as it is now. Returns 0 or the I/O code of the failure.
   int32_t Identify(FileIdentity& identity) const;
   /// Returns 0 or the I/O code of the failure.

@@ -10,9 +10,9 @@ namespace rwpm {
 namespace {
 
 // Where the first hour of the day that has a file is kept; kNone for a day without any.
-HourProbe DayStore(const FileSystem& files, const HourPlace& place) {
+HourProbe DayStore(const FileSystem& files, const HourPlace& place, SeenArchives& seen) {
   for (int i_Stunde = 0; i_Stunde < 24; ++i_Stunde) {
-    const HourProbe probe = ProbeStore(files, place, i_Stunde);
+    const HourProbe probe = ProbeStore(files, place, i_Stunde, &seen);
     if (probe.store != HourStore::kNone) return probe;
   }
   return {};
@@ -35,10 +35,12 @@ WalkPlan PlanSegments(const FileSystem& files, const std::string& Pfad,
   WalkPlan plan;
   std::vector<WalkSegment>& segments = plan.segments;
   bool month_open = false;  // the last segment is a month's archive, that of the day before
+  // The months' tars of daily archives, each read for its days once.
+  SeenArchives seen;
   for (size_t d = 0; d < days.size(); ++d) {
     const PeriodDay& day = days[d];
     const size_t first = d * 24;
-    const HourProbe probe = DayStore(files, {Pfad, day});
+    const HourProbe probe = DayStore(files, {Pfad, day}, seen);
     const StoreNeeds& needs = NeedsOf(probe.store);
     const bool same_month =
         month_open && days[d - 1].month == day.month && days[d - 1].year == day.year;

@@ -28,6 +28,10 @@ class MemoryFile final : public ReadFile {
     at_ = 0;
     return 0;
   }
+  int32_t SeekTo(uint64_t offset) override {
+    at_ = static_cast<size_t>(std::min<uint64_t>(offset, bytes_->size()));
+    return 0;
+  }
   int32_t Identify(FileIdentity& identity) const override {
     identity = identity_;
     return 0;

@@ -18,4 +18,18 @@ std::string MakeRwFile(std::string_view header, const std::vector<uint16_t>& wor
   return bytes + data + std::string(trailer);
 }
 
+std::string MakeAsciiGrid(const std::vector<int>& first) {
+  std::string text =
+      "ncols 900\nnrows 900\nxllcorner -523462\nyllcorner -4658645\ncellsize 1000\n"
+      "NODATA_value -1\n";
+  std::string zero_row;
+  for (int c = 0; c < 900; ++c) zero_row += c == 0 ? "0" : " 0";
+  for (int r = 0; r < 899; ++r) text += zero_row + "\n";
+  for (size_t c = 0; c < 900; ++c) {
+    if (c > 0) text += ' ';
+    text += std::to_string(c < first.size() ? first[c] : 0);
+  }
+  return text + "\n";
+}
+
 }  // namespace rwpm::test

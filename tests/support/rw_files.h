@@ -17,4 +17,8 @@ std::string RealRwFile(const std::string& name);
 std::string MakeRwFile(std::string_view header, const std::vector<uint16_t>& words,
                        std::string_view trailer = "");
 
+/// An ESRI ASCII grid of the product's header and LF line ends, whose southern row (row 1 of
+/// the sums, the text's last) begins with `first` and every other value is 0.
+std::string MakeAsciiGrid(const std::vector<int>& first);
+
 }  // namespace rwpm::test

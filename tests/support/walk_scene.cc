@@ -94,6 +94,34 @@ void Archive::MonthArchive(int month, int from, int to, const std::string& membe
         Quoted(Year() + archive) + " $(ls | sort) && rm -r " + Quoted(work));
 }
 
+void Archive::AsciiMonth(int month, int from, int to, const std::vector<int>& missing,
+                         int damaged) {
+  std::vector<PackedMember> days;
+  for (int d = from; d <= to; ++d) {
+    std::vector<PackedMember> hours;
+    char date[16];
+    std::snprintf(date, sizeof date, "2016%02d%02d", month, d);
+    for (int h = 0; h < 24; ++h) {
+      if (std::find(missing.begin(), missing.end(), h) != missing.end()) continue;
+      ++marker_;
+      std::string grid = MakeAsciiGrid({marker_ % 4096, -1, marker_ / 4096 + 1});
+      if (d == from && h == damaged) grid.replace(grid.size() - 2, 1, "x");
+      char name[32];
+      std::snprintf(name, sizeof name, "RW_%s-%02d50.asc", date, h);
+      hours.push_back({name, std::move(grid)});
+    }
+    days.push_back({"RW-" + std::string(date) + ".tar.gz", TarBytes(hours, "gzip")});
+  }
+  char archive[32];
+  std::snprintf(archive, sizeof archive, "RW-2016%02d.tar", month);
+  if (memory_ != nullptr) {
+    memory_->Put(Year() + archive, TarBytes(days));
+    return;
+  }
+  std::filesystem::create_directories(Year());
+  WriteFile(Year() + archive, TarBytes(days));
+}
+
 void Archive::Hdf5Day(const std::string& python, int month, int day, int members,
                       const std::vector<int>& missing, int damaged, int other,
                       const std::string& edit) {

@@ -45,6 +45,12 @@ class Archive {
   /// RW2016<MM>.tar.gz of the month's days `from` to `to`, every hour a member, gzipped with
   /// `member_tool` when set.
   void MonthArchive(int month, int from, int to, const std::string& member_tool = "");
+  /// The month's plain tar RW-2016<MM>.tar of the daily archives RW-2016<MM><DD>.tar.gz of days
+  /// `from` to `to`, each holding the day's hours as ESRI ASCII grids RW_2016<MM><DD>-<hh>50.asc
+  /// (hours in `missing` left out); the hour `damaged` (day `from`) gets a token that is no
+  /// number in its last row.
+  void AsciiMonth(int month, int from, int to, const std::vector<int>& missing = {},
+                  int damaged = -1);
   /// The data center's daily archive of HDF5 hours RW-hdf5-16<MM><DD>.tar.gz in Root(), made with
   /// `python` from the real sample (tests/hdf5/make_hour.py, the cells rolled by a marker of the
   /// hour's own): `members` 24, each hour's file at minute 50, or 144, the ten-minute products
