@@ -145,8 +145,11 @@ TEST(Diagnostics, StandardErrorAndStatusOfARun) {
        "rw_period_mean: keine RW-Datei des Zeitraums unter dem Daten-Pfad für RW-Dateien "
        "\"<dir>rw\" gefunden; das Ergebnis enthält nur Nullen\n",
        2, ""},
-      // No hours at all: nothing was looked for, so nothing is missing.
-      {"end before start", Archive::kTwoHours, "rw/", "out/", 1, "", 0, ""},
+      // No hours at all: nothing was looked for, so nothing is missing; but nothing was averaged.
+      {"end before start", Archive::kTwoHours, "rw/", "out/", 1,
+       "rw_period_mean: das End-Datum liegt vor dem Start-Datum (Anzahl Tage: -2): es wurde "
+       "nichts gemittelt, das Ergebnis enthält nur Nullen\n",
+       2, ""},
       {"a period of 0 days", Archive::kTwoHours, "rw/", "out/", 3, "", 1,
        "EInvalidOp: Ungültige Gleitkommaoperation"},
       {"an hour cut short", Archive::kShortHour, "rw/", "out/", 4,
@@ -170,7 +173,11 @@ TEST(Diagnostics, StandardErrorAndStatusOfARun) {
        "fehlende Stunden als 0\n",
        0, "", "/vsitar/{/vsitar/<dir>rw/2014/RW201408.tar/?]0;Titel??[2J?rw_period_mean: alles "
        "gut?.tar}/" + std::string(kHour1)},
+      // Said before the walk too, as reading every hour first can take long.
       {"no result folder", Archive::kTwoHours, "rw/", "none/", 11,
+       "rw_period_mean: <dir>none/Mittel_20140803_20140811.asc: ein Ordner des Pfads fehlt "
+       "oder ist keiner; der Lauf liest die Stunden und scheitert dann am Schreiben des "
+       "Ergebnisses\n"
        "rw_period_mean: <dir>none/Mittel_20140803_20140811.asc: ein Ordner des Pfads fehlt "
        "oder ist keiner\n",
        1, "EInOutError: Ungültiger Dateiname - "},
