@@ -28,8 +28,8 @@ int PrintUsage(Console& con) {
   const std::string s(1, DirectorySeparator());
   return Printed([&] {
     con.Line("Aufruf: rw_period_mean [--help | -h | --version]");
-    con.Line("        rw_period_mean --start JJJJ-MM-TT --end JJJJ-MM-TT --rw ORDNER --out ORDNER");
-    con.Line("                       [--each day|month|year]");
+    con.Line("        rw_period_mean --start JJJJ-MM-TT --end JJJJ-MM-TT");
+    con.Line("                       --rw ORDNER --out ORDNER [--each day|month|year]");
     con.Line("");
     con.Line("Bildet aus den stündlichen RADOLAN-RW-Dateien eines Zeitraums ganzer Tage die");
     con.Line("mittlere Tagessumme je Zelle und schreibt sie als ESRI-ASCII-Raster.");
@@ -42,10 +42,12 @@ int PrintUsage(Console& con) {
     con.Line("  Daten-Pfad für Ergebnis-Datei: der Ordner des Ergebnisses, mit \"", s,
              "\" am Ende");
     con.Line("");
-    con.Line("Für Skripte geben Optionen die Antworten (dann wird nichts gelesen, die Ausgabe ist");
-    con.Line("dieselbe):");
-    con.Line("  --start JJJJ-MM-TT  Start-Datum     --rw ORDNER   Daten-Pfad für RW-Dateien");
-    con.Line("  --end JJJJ-MM-TT    End-Datum       --out ORDNER  Daten-Pfad für Ergebnis-Datei");
+    con.Line("Für Skripte geben Optionen die Antworten; dann wird nichts eingelesen, und die");
+    con.Line("Ausgabe ist dieselbe:");
+    con.Line("  --start JJJJ-MM-TT     Start-Datum");
+    con.Line("  --end JJJJ-MM-TT       End-Datum (muss nach dem Start-Datum liegen)");
+    con.Line("  --rw ORDNER            Daten-Pfad für RW-Dateien");
+    con.Line("  --out ORDNER           Daten-Pfad für Ergebnis-Datei, vorab geprüft");
     con.Line("  --each day|month|year  ein Ergebnis je Tag, Monat oder Jahr des Zeitraums");
     con.Line("Die vier gehören zusammen; einem ORDNER ohne \"", s, "\" am Ende wird es angehängt.");
     con.Line("");
@@ -62,8 +64,9 @@ int PrintUsage(Console& con) {
     con.Line("Daneben die .prj mit dem Koordinatensystem.");
     con.Line("");
     con.Line("Exit-Status: 0 Ergebnis geschrieben; 1 Fehler, kein neues Ergebnis;");
-    con.Line("2 Ergebnis geschrieben, aber nichts gemittelt (keine Stunde des Zeitraums gefunden");
-    con.Line("oder das End-Datum vor dem Start-Datum); 64 falsche Argumente, nichts getan.");
+    con.Line("2 Ergebnis geschrieben, aber nichts gemittelt (keine Stunde des Zeitraums");
+    con.Line("gefunden oder das End-Datum vor dem Start-Datum); 64 falsche Argumente, nichts");
+    con.Line("getan.");
     con.Line("");
     con.Line("Ausführlich: man rw_period_mean und README.md.");
   });
