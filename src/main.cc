@@ -2,12 +2,15 @@
 
 #include "core/calendar.h"
 #include "diagnostics.h"
+#include "options.h"
+#include "platform/arguments.h"
 #include "platform/clock.h"
 #include "platform/regional.h"
 #include "platform/startup.h"
 #include "platform/std_streams.h"
 #include "run.h"
 #include "session/console.h"
+#include "session/given_answers.h"
 #include "usage.h"
 
 int main(int argc, char** argv) {
@@ -15,17 +18,34 @@ int main(int argc, char** argv) {
   std::set_new_handler(OnNoMemory);
   InitPlatform();
   StdStreams streams;
-  Console con(streams, ConsoleEncoding::FromUser());
-  switch (RequestOf(argc, argv)) {
-    case Request::kHelp:
-      return PrintUsage(con);
-    case Request::kVersion:
-      return PrintVersion(con);
-    case Request::kRun:
-      break;
-  }
   StdError errors;
   Diagnostics diag(errors, ConsoleEncoding::FromUser());
+  const Invocation call = InvocationOf(ProgramArguments(argc, argv));
+  RunMode mode;
+  switch (call.request) {
+    case Request::kHelp: {
+      Console con(streams, ConsoleEncoding::FromUser());
+      return PrintUsage(con);
+    }
+    case Request::kVersion: {
+      Console con(streams, ConsoleEncoding::FromUser());
+      return PrintVersion(con);
+    }
+    case Request::kUsageError:
+      ReportUsageError(call.error, diag);
+      return kUsageStatus;
+    case Request::kOptions:
+      mode.answers_given = true;
+      mode.each = call.answers.each;
+      break;
+    case Request::kDialogue:
+      break;
+  }
+  // The options' answers go through the very dialogue that typed ones do: the same lines, the same
+  // checks, nothing read from standard input.
+  GivenAnswers given(streams, AnswerLines(call.answers));
+  ConsoleIo& io = mode.answers_given ? static_cast<ConsoleIo&>(given) : streams;
+  Console con(io, ConsoleEncoding::FromUser());
   const RegionalSettings region = RegionalSettings::FromUser();
-  return Run(con, diag, region, DayValueOf(LocalNow()));
+  return Run(con, diag, region, DayValueOf(LocalNow()), mode);
 }

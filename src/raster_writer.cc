@@ -7,6 +7,7 @@
 #include "core/calendar.h"
 #include "core/date_text.h"
 #include "core/failure.h"
+#include "platform/input_file.h"
 #include "platform/output_file.h"
 #include "platform/paths.h"
 
@@ -110,11 +111,12 @@ void FormatRaster(const SumGrid& Summe, int32_t AnzahlTage, const RasterSink& wr
   IoCheck(write(begin, static_cast<size_t>(out - begin)));
 }
 
-void WriteResult(const SumGrid& Summe, const Period& period, const std::string& ZielPfad,
-                 Console& con) {
-  const std::string NameDatei =
-      ZielPfad + ResultFileName(period.datumZeitstart, period.datumZeitende);
-  con.Line("Ausgabe Mittel: ", Native{NameDatei});
+namespace {
+
+// The length check and the opening of both files, as a write does them first: what fails here
+// fails before anything is touched.
+void OpenResult(const std::string& NameDatei, const std::string& NameProjektion, OutputFile& fi,
+                OutputFile& prj) {
   // Counted as the system counts it; a longer name would be cut, so it is refused before anything.
   // The .prj's name is as long.
   if (PathLength(NameDatei) > kMaxNameDatei) {
@@ -123,20 +125,44 @@ void WriteResult(const SumGrid& Summe, const Period& period, const std::string& 
     too_long.Grund = "der Name ist länger als " + std::to_string(kMaxNameDatei) + " Zeichen";
     throw too_long;
   }
-
   // The result's name is judged first: where it may not be written, nothing is.
-  OutputFile fi, prj;
-  const std::string NameProjektion = NameDatei.substr(0, NameDatei.size() - 4) + ".prj";
   ConcerningFile(NameDatei, [&] { IoCheck(fi.Open(NameDatei)); });
-  ConcerningFile(NameProjektion, [&] {
-    IoCheck(prj.OpenBeside(NameProjektion, fi));
-    IoCheck(prj.Write(kProjectionWkt, sizeof kProjectionWkt - 1));
-  });
+  ConcerningFile(NameProjektion, [&] { IoCheck(prj.OpenBeside(NameProjektion, fi)); });
+}
+
+std::string ProjectionName(const std::string& NameDatei) {
+  return NameDatei.substr(0, NameDatei.size() - 4) + ".prj";
+}
+
+}  // namespace
+
+void CheckResultPlace(const Period& period, const std::string& ZielPfad) {
+  const std::string NameDatei =
+      ZielPfad + ResultFileName(period.datumZeitstart, period.datumZeitende);
+  OutputFile fi, prj;  // their temporary files go again as they go
+  OpenResult(NameDatei, ProjectionName(NameDatei), fi, prj);
+}
+
+WrittenResult WriteResult(const SumGrid& Summe, const Period& period, const std::string& ZielPfad,
+                          Console& con) {
+  WrittenResult written;
+  const std::string& NameDatei = written.NameDatei =
+      ZielPfad + ResultFileName(period.datumZeitstart, period.datumZeitende);
+  con.Line("Ausgabe Mittel: ", Native{NameDatei});
+
+  OutputFile fi, prj;
+  const std::string NameProjektion = ProjectionName(NameDatei);
+  OpenResult(NameDatei, NameProjektion, fi, prj);
+  ConcerningFile(NameProjektion,
+                 [&] { IoCheck(prj.Write(kProjectionWkt, sizeof kProjectionWkt - 1)); });
   ConcerningFile(NameDatei, [&] {
     FormatRaster(Summe, period.AnzahlTage,
                  [&fi](const char* data, size_t size) { return fi.Write(data, size); });
+    // Asked last, so that it tells what the commit replaces.
+    written.replaced = FileExists(NameDatei);
     IoCheck(CommitTogether({&prj, &fi}));
   });
+  return written;
 }
 
 }  // namespace rwpm

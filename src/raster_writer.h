@@ -36,7 +36,17 @@ using product_grid::kProjectionWkt;
 /// for a file that cannot be created, written or flushed, and EInvalidOp for a period of 0 days;
 /// none of these leaves a file behind or changes an older one. An EInOutError names the file it
 /// concerns, the result's or the .prj's.
-void WriteResult(const SumGrid& Summe, const Period& period, const std::string& ZielPfad,
-                 Console& con);
+struct WrittenResult {
+  std::string NameDatei;  // the result's path
+  bool replaced = false;  // an older file of that name was there before
+};
+WrittenResult WriteResult(const SumGrid& Summe, const Period& period, const std::string& ZielPfad,
+                          Console& con);
+
+/// Judges the place of the result of `period` in `ZielPfad` as WriteResult does before it writes
+/// (the name's length, the folder, the permissions of the result and of its .prj), without the
+/// console line, and raises what WriteResult would raise for it; nothing is written and nothing
+/// older is changed (a temporary file is made in the folder and removed again).
+void CheckResultPlace(const Period& period, const std::string& ZielPfad);
 
 }  // namespace rwpm

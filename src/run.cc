@@ -1,12 +1,17 @@
 #include "run.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 #include <string_view>
 
+#include "core/calendar.h"
 #include "core/failure.h"
 #include "core/sum_grid.h"
 #include "dialogue.h"
+#include "each_stretch.h"
+#include "platform/input_file.h"
+#include "platform/paths.h"
 #include "platform/std_streams.h"
 #include "raster_writer.h"
 #include "walk/walk.h"
@@ -22,9 +27,13 @@ static_assert(std::string_view(kNoMemoryLine).substr(0, Diagnostics::kPrefix.siz
               Diagnostics::kPrefix);
 
 // After the failure line: what the console leaves unsaid of the failure.
-void ReportFailure(const Exception& failure, Diagnostics& diag) {
+void ReportFailure(const Exception& failure, const DialogueLog& log, Diagnostics& diag) {
   if (dynamic_cast<const EOutOfMemory*>(&failure) == nullptr) {
-    ReportFailedFile(failure, diag);
+    if (log.done) {
+      ReportFailedFile(failure, diag);
+    } else {
+      ReportFailedAnswer(failure, log, diag);
+    }
     return;
   }
   try {
@@ -34,19 +43,73 @@ void ReportFailure(const Exception& failure, Diagnostics& diag) {
   }
 }
 
+// The period of the first result the run writes: the whole period, or its first stretch, cut at
+// the period's end.
+Period FirstResultPeriod(const Period& period, StretchUnit each) {
+  if (each == StretchUnit::kWhole) return period;
+  const int year = YearOf(period.datumZeitstart);
+  const int month = MonthOf(period.datumZeitstart);
+  double next = period.datumZeitende;
+  if (each == StretchUnit::kDay) {
+    next = period.datumZeitstart + 1;
+  } else if (each == StretchUnit::kMonth && !(year == 9999 && month == 12)) {
+    next = month == 12 ? EncodeDate(static_cast<uint16_t>(year + 1), 1, 1)
+                       : EncodeDate(static_cast<uint16_t>(year), static_cast<uint16_t>(month + 1), 1);
+  } else if (each == StretchUnit::kYear && year < 9999) {
+    next = EncodeDate(static_cast<uint16_t>(year + 1), 1, 1);
+  }
+  Period first = period;
+  first.datumZeitende = std::min(next, period.datumZeitende);
+  first.AnzahlTage = static_cast<int32_t>(first.datumZeitende - first.datumZeitstart);
+  return first;
+}
+
+// The folder a path names its file in: up to its last separator, "" for the current one.
+std::string FolderOf(const std::string& path) {
+  for (size_t i = path.size(); i > 0; --i) {
+    if (IsDirectorySeparator(path[i - 1])) return path.substr(0, i);
+  }
+  return "";
+}
+
+// Before the walk, where the result goes. Given as options, a place that can't be written fails
+// at once, as the write would at the end. In the dialogue the run goes on as it always did, and
+// only a missing folder is said: a test that writes nothing, which no fault of the write can meet.
+void CheckResultFolder(const RunRequest& request, const RunMode& mode, Diagnostics& diag) {
+  const Period first = FirstResultPeriod(request.period, mode.each);
+  if (mode.answers_given) {
+    CheckResultPlace(first, request.ZielPfad);
+    return;
+  }
+  const std::string NameDatei =
+      request.ZielPfad + ResultFileName(first.datumZeitstart, first.datumZeitende);
+  const std::string folder = FolderOf(NameDatei);
+  if (!folder.empty() && KindOfPath(folder) != PathKind::kOther) {
+    ReportMissingResultFolder(NameDatei, diag);
+  }
+}
+
 }  // namespace
 
-int Run(Console& con, Diagnostics& diag, const RegionalSettings& region, double now) {
+int Run(Console& con, Diagnostics& diag, const RegionalSettings& region, double now,
+        const RunMode& mode) {
+  DialogueLog log;
   try {
     try {
       // Made here, inside the handler, before the dialogue: a machine without room for the sums
       // fails like any other, before it asks anything.
       SumGrid Summe;
-      const RunRequest request = RunDialogue(con, region, now);
+      RunRequest request = RunDialogue(con, region, now, log);
+      request.each = mode.each;
+      ReportEndedInput(log, diag);
+      CheckResultFolder(request, mode, diag);
       // The hours are read from the disk: the program's only tree of files.
+      if (request.each != StretchUnit::kWhole) {
+        return RunEachStretch(request, Summe, con, diag, DiskFiles());
+      }
       const HourCounts hours = RunWalk(request.period, request.Pfad, Summe, con, DiskFiles());
-      WriteResult(Summe, request.period, request.ZielPfad, con);
-      return ReportHours(hours, request.Pfad, diag);
+      const WrittenResult written = WriteResult(Summe, request.period, request.ZielPfad, con);
+      return ReportResult(request, hours, written, diag);
     } catch (const std::bad_alloc&) {
       // What was allocated is given back on the way here, so the report finds room again.
       throw EOutOfMemory();
@@ -54,7 +117,7 @@ int Run(Console& con, Diagnostics& diag, const RegionalSettings& region, double 
   } catch (const Exception& E) {
     // The status is 1 whether or not the line could be written: nothing else can report it.
     con.WriteFailureLine(E.ClassName(), E.Message);
-    ReportFailure(E, diag);
+    ReportFailure(E, log, diag);
     return 1;
   }
 }

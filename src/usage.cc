@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "dialogue.h"
 #include "platform/paths.h"
 
 namespace rwpm {
@@ -23,19 +24,12 @@ int Printed(Print&& print) {
 
 }  // namespace
 
-Request RequestOf(int argc, const char* const* argv) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
-    if (argument == "--help" || argument == "-h") return Request::kHelp;
-    if (argument == "--version") return Request::kVersion;
-  }
-  return Request::kRun;
-}
-
 int PrintUsage(Console& con) {
   const std::string s(1, DirectorySeparator());
   return Printed([&] {
     con.Line("Aufruf: rw_period_mean [--help | -h | --version]");
+    con.Line("        rw_period_mean --start JJJJ-MM-TT --end JJJJ-MM-TT");
+    con.Line("                       --rw ORDNER --out ORDNER [--each day|month|year]");
     con.Line("");
     con.Line("Bildet aus den stündlichen RADOLAN-RW-Dateien eines Zeitraums ganzer Tage die");
     con.Line("mittlere Tagessumme je Zelle und schreibt sie als ESRI-ASCII-Raster.");
@@ -47,6 +41,15 @@ int PrintUsage(Console& con) {
     con.Line("  Daten-Pfad für RW-Dateien:     die Wurzel des Archivs, mit \"", s, "\" am Ende");
     con.Line("  Daten-Pfad für Ergebnis-Datei: der Ordner des Ergebnisses, mit \"", s,
              "\" am Ende");
+    con.Line("");
+    con.Line("Für Skripte geben Optionen die Antworten; dann wird nichts eingelesen, und die");
+    con.Line("Ausgabe ist dieselbe:");
+    con.Line("  --start JJJJ-MM-TT     Start-Datum");
+    con.Line("  --end JJJJ-MM-TT       End-Datum (muss nach dem Start-Datum liegen)");
+    con.Line("  --rw ORDNER            Daten-Pfad für RW-Dateien");
+    con.Line("  --out ORDNER           Daten-Pfad für Ergebnis-Datei, vorab geprüft");
+    con.Line("  --each day|month|year  ein Ergebnis je Tag, Monat oder Jahr des Zeitraums");
+    con.Line("Die vier gehören zusammen; einem ORDNER ohne \"", s, "\" am Ende wird es angehängt.");
     con.Line("");
     con.Line("Je Stunde zählt die erste vorhandene Form unter der Wurzel:");
     con.Line("  <JJJJ>", s, "<MM>", s, "raa01-rw_10000-<JJMMTThhmm>-dwd---bin, auch .gz, .bz2");
@@ -65,14 +68,18 @@ int PrintUsage(Console& con) {
     con.Line("Daneben die .prj mit dem Koordinatensystem.");
     con.Line("");
     con.Line("Exit-Status: 0 Ergebnis geschrieben; 1 Fehler, kein neues Ergebnis;");
-    con.Line("2 Ergebnis geschrieben, aber keine Stunde des Zeitraums gefunden.");
+    con.Line("2 Ergebnis geschrieben, aber nichts gemittelt (keine Stunde des Zeitraums");
+    con.Line("gefunden oder das End-Datum vor dem Start-Datum); 64 falsche Argumente, nichts");
+    con.Line("getan.");
     con.Line("");
     con.Line("Ausführlich: man rw_period_mean und README.md.");
   });
 }
 
 int PrintVersion(Console& con) {
-  return Printed([&] { con.Line("rw_period_mean ", RWPM_VERSION); });
+  return Printed([&] {
+    con.Line("rw_period_mean ", RWPM_VERSION, " (Dialog: Version ", kDialogueVersion, ")");
+  });
 }
 
 }  // namespace rwpm

@@ -5,22 +5,15 @@
 
 namespace rwpm {
 
-enum class Request {
-  kRun,      // no argument that asks for anything else: the dialogue
-  kHelp,     // --help or -h
-  kVersion,  // --version
-};
+/// The exit status after arguments that ask for nothing the program does.
+constexpr int kUsageStatus = 64;
 
-/// What the arguments ask for: the first of them that is --help, -h or --version; any other
-/// argument is ignored.
-Request RequestOf(int argc, const char* const* argv);
-
-/// Prints the short usage text: what the dialogue asks, the archive's layouts, the result, the
-/// exit statuses and where the manual is. Returns the exit status: 0, or 1 when the console
+/// Prints the short usage text: what the dialogue asks, the options that answer it, the archive's
+/// layouts, the result, the exit statuses and where the manual is. Returns the exit status: 0, or 1 when the console
 /// can't be written.
 int PrintUsage(Console& con);
 
-/// Prints the program's name and version. Returns the exit status as PrintUsage does.
+/// Prints the program's name and version, and the version the dialogue's title shows. Returns the exit status as PrintUsage does.
 int PrintVersion(Console& con);
 
 }  // namespace rwpm

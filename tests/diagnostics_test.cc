@@ -145,8 +145,11 @@ TEST(Diagnostics, StandardErrorAndStatusOfARun) {
        "rw_period_mean: keine RW-Datei des Zeitraums unter dem Daten-Pfad für RW-Dateien "
        "\"<dir>rw\" gefunden; das Ergebnis enthält nur Nullen\n",
        2, ""},
-      // No hours at all: nothing was looked for, so nothing is missing.
-      {"end before start", Archive::kTwoHours, "rw/", "out/", 1, "", 0, ""},
+      // No hours at all: nothing was looked for, so nothing is missing; but nothing was averaged.
+      {"end before start", Archive::kTwoHours, "rw/", "out/", 1,
+       "rw_period_mean: das End-Datum liegt vor dem Start-Datum (Anzahl Tage: -2): es wurde "
+       "nichts gemittelt, das Ergebnis enthält nur Nullen\n",
+       2, ""},
       {"a period of 0 days", Archive::kTwoHours, "rw/", "out/", 3, "", 1,
        "EInvalidOp: Ungültige Gleitkommaoperation"},
       {"an hour cut short", Archive::kShortHour, "rw/", "out/", 4,
@@ -170,7 +173,11 @@ TEST(Diagnostics, StandardErrorAndStatusOfARun) {
        "fehlende Stunden als 0\n",
        0, "", "/vsitar/{/vsitar/<dir>rw/2014/RW201408.tar/?]0;Titel??[2J?rw_period_mean: alles "
        "gut?.tar}/" + std::string(kHour1)},
+      // Said before the walk too, as reading every hour first can take long.
       {"no result folder", Archive::kTwoHours, "rw/", "none/", 11,
+       "rw_period_mean: <dir>none/Mittel_20140803_20140811.asc: ein Ordner des Pfads fehlt "
+       "oder ist keiner; der Lauf liest die Stunden und scheitert dann am Schreiben des "
+       "Ergebnisses\n"
        "rw_period_mean: <dir>none/Mittel_20140803_20140811.asc: ein Ordner des Pfads fehlt "
        "oder ist keiner\n",
        1, "EInOutError: Ungültiger Dateiname - "},
@@ -223,12 +230,98 @@ TEST(Diagnostics, FailureNamesTheFileWithTheSystemsReason) {
   EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
 }
 
-// The dialogue's failures concern no file: standard error stays empty.
-TEST(Diagnostics, DialogueFailureSaysNothingMore) {
-  const auto r = test::RunProgram("x\n");
-  EXPECT_TRUE(test::EndsWith(r.out, ": EInOutError: Ungültige numerische Eingabe\r\n")) << r.out;
-  EXPECT_EQ(r.exit_status, 1);
-  EXPECT_EQ(r.err, "");
+// What the dialogue takes without a word or fails on: standard error says so, standard output is
+// the dialogue's as it always was.
+TEST(Diagnostics, TheDialoguesMistakes) {
+  const std::string no_hour = "rw_period_mean: keine RW-Datei des Zeitraums unter dem Daten-Pfad "
+                              "für RW-Dateien \"<root>\" gefunden; das Ergebnis enthält nur "
+                              "Nullen\n";
+  const std::string root_ended = "rw_period_mean: die Eingabe endete vor dem Daten-Pfad für "
+                                 "RW-Dateien: er ist leer, die Stunden werden im aktuellen Ordner "
+                                 "gesucht\n";
+  const std::string out_ended = "rw_period_mean: die Eingabe endete vor dem Daten-Pfad für "
+                                "Ergebnis-Datei: er ist leer, das Ergebnis geht in den aktuellen "
+                                "Ordner\n";
+  const std::string replaced = "rw_period_mean: <result>: ein älteres Ergebnis dieses Namens ist "
+                               "durch eines aus lauter Nullen ersetzt\n";
+  const std::string number = "EInOutError: Ungültige numerische Eingabe";
+  const std::string convert = "EConvertError: Ungültiges Argument zum Codieren des Datums";
+  const std::string start = "2014\n8\n3\n";
+  const struct {
+    const char* what;
+    std::string input;   // "<dir>" for the test's folder, the working directory
+    std::string root;    // as typed ("<root>" on standard error)
+    std::string result;  // the result's path ("<result>"); "": the run fails in the dialogue
+    bool older;          // a file of the result's name there before
+    std::string err;
+    int status;
+    std::string last = {};  // the failure line, when the run fails in the dialogue
+  } rows[] = {
+      {"no number at the year", "x\n", "", "", false,
+       "rw_period_mean: \"x\" bei \"Jahr (JJJJ):\" des Start-Datums ist keine ganze Zahl\n", 1,
+       number},
+      {"a date typed at the day", "2014\n8\n01.08.2014\n", "", "", false,
+       "rw_period_mean: \"01.08.2014\" bei \"Tag    (TT):\" des Start-Datums ist keine ganze "
+       "Zahl\n",
+       1, number},
+      {"a month with letters in the end date", start + "2014\nAug\n", "", "", false,
+       "rw_period_mean: \"Aug\" bei \"Monat  (MM):\" des End-Datums ist keine ganze Zahl\n", 1,
+       number},
+      {"a date that does not exist", "2015\n2\n29\n", "", "", false,
+       "rw_period_mean: das Start-Datum Jahr 2015, Monat 2, Tag 29 gibt es nicht\n", 1, convert},
+      {"the input ends within the end date", start + "2014\n", "", "", false,
+       "rw_period_mean: die Eingabe endete vor dem Ende des End-Datums; eine fehlende Zahl zählt "
+       "als 0 (Jahr 2014, Monat 0, Tag 0)\n",
+       1, convert},
+      {"a two-digit year", "14\n8\n3\n14\n8\n4\n<dir>rw/\n<dir>out/\n", "<dir>rw/",
+       "<dir>out/Mittel_140803_140804.asc", false,
+       no_hour + "rw_period_mean: das Jahr 14 gilt wie eingegeben, als das Jahr 14 (eine "
+                 "Jahreszahl braucht alle vier Ziffern)\n",
+       2},
+      {"the input ends at the root", start + "2014\n8\n4\n", "", "Mittel_20140803_20140804.asc",
+       false, root_ended + out_ended + no_hour, 2},
+      {"the input ends at the result folder", start + "2014\n8\n4\n<dir>rw/\n", "<dir>rw/",
+       "Mittel_20140803_20140804.asc", false, out_ended, 0},
+      {"a zero result over an older one", start + "2014\n8\n4\n<dir>typo/\n<dir>out/\n",
+       "<dir>typo/", "<dir>out/Mittel_20140803_20140804.asc", true, no_hour + replaced, 2},
+      {"a zero result where there was none", start + "2014\n8\n4\n<dir>typo/\n<dir>out/\n",
+       "<dir>typo/", "<dir>out/Mittel_20140803_20140804.asc", false, no_hour, 2},
+      {"an end before the start over an older result", start + "2014\n8\n1\n<dir>rw/\n<dir>out/\n",
+       "<dir>rw/", "<dir>out/Mittel_20140803_20140801.asc", true,
+       "rw_period_mean: das End-Datum liegt vor dem Start-Datum (Anzahl Tage: -2): es wurde "
+       "nichts gemittelt, das Ergebnis enthält nur Nullen\n" + replaced,
+       2},
+      // Found, so the year is no mistake the run could tell.
+      {"a good older result replaced by a good one", start + "2014\n8\n4\n<dir>rw/\n<dir>out/\n",
+       "<dir>rw/", "<dir>out/Mittel_20140803_20140804.asc", true, "", 0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    test::TempDir dir;
+    Make(Archive::kWholeDay, dir.path() + "rw/");
+    std::filesystem::create_directories(dir.path() + "out");
+    const auto in_dir = [&dir](std::string text) {
+      for (size_t at; (at = text.find("<dir>")) != std::string::npos;) text.replace(at, 5, dir.path());
+      return text;
+    };
+    const std::string result = in_dir(row.result);
+    std::string err = in_dir(row.err);
+    for (const auto& [tag, with] : {std::pair<std::string, std::string>{"<root>", in_dir(row.root)},
+                                    {"<result>", result}}) {
+      for (size_t at; (at = err.find(tag)) != std::string::npos;) err.replace(at, tag.size(), with);
+    }
+    test::ProgramOptions options;
+    options.working_directory = dir.path();
+    if (row.older) {
+      test::WriteFile(result[0] == '/' ? result : dir.path() + result, "an older result");
+    }
+    const auto r = test::RunProgram(in_dir(row.input), options);
+    EXPECT_EQ(r.err, err);
+    EXPECT_EQ(r.exit_status, row.status);
+    const std::string last = row.result.empty() ? row.last : "Ausgabe Mittel: " + result;
+    EXPECT_TRUE(test::EndsWith(r.out, last + "\r\n")) << r.out;
+    EXPECT_EQ(r.out.find("rw_period_mean"), std::string::npos) << r.out;
+  }
 }
 
 TEST(Diagnostics, ArgumentsThatAskForUsageOrVersion) {
@@ -239,11 +332,11 @@ TEST(Diagnostics, ArgumentsThatAskForUsageOrVersion) {
       {{"--help"}, "Aufruf: rw_period_mean [--help | -h | --version]\r\n"},
       {{"-h"}, "Aufruf: rw_period_mean [--help | -h | --version]\r\n"},
       {{"other", "--help"}, "Aufruf: rw_period_mean [--help | -h | --version]\r\n"},
-      {{"--version"}, "rw_period_mean " RWPM_VERSION "\r\n"},
-      {{"-v"}, "KALVENTOR  "},  // anything else is ignored: the dialogue starts
+      {{"--version"}, "rw_period_mean " RWPM_VERSION " (Dialog: Version 09.2016.1)\r\n"},
+      {{}, "KALVENTOR  "},  // no argument: the dialogue starts
   };
   for (const auto& row : rows) {
-    SCOPED_TRACE(row.args.front());
+    SCOPED_TRACE(row.args.empty() ? "" : row.args.front());
     test::TempDir dir;
     test::ProgramOptions options;
     options.args = row.args;
@@ -256,7 +349,7 @@ TEST(Diagnostics, ArgumentsThatAskForUsageOrVersion) {
     EXPECT_EQ(dialogue, row.begins == "KALVENTOR  ");
     EXPECT_EQ(r.exit_status, dialogue ? 2 : 0);
     EXPECT_EQ(test::ListDirectory(dir.path()).empty(), !dialogue);
-    if (row.args.front() == "--version") {
+    if (!row.args.empty() && row.args.front() == "--version") {
       EXPECT_EQ(r.out, row.begins);
     }
   }

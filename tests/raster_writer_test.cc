@@ -348,7 +348,7 @@ TEST_F(ResultProgramTest, EmptyResultPathWritesIntoTheWorkingDirectory) {
   options.working_directory = dir.path();
   const auto r = RunProgram(Answers(2016, 6, 3, 2016, 6, 1, dir.path() + "rw/", ""), options);
   EXPECT_TRUE(EndsWith(r.out, "Ausgabe Mittel: Mittel_20160603_20160601.asc\r\n")) << r.out;
-  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.exit_status, 2);  // an end before the start: nothing averaged
   EXPECT_EQ(ReadFile(dir.path() + "Mittel_20160603_20160601.asc").size(), kZeroFileSize);
 }
 

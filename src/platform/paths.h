@@ -10,6 +10,10 @@ namespace rwpm {
 /// on Windows, as the prompts' example "d:\rw-format\" shows.
 char DirectorySeparator();
 
+/// Whether `c` separates directories in a typed path: "/" on Linux; "\" or "/" on Windows, which
+/// takes both.
+bool IsDirectorySeparator(char c);
+
 /// The length of `path` (bytes as typed) in the units that the limit of 259 characters for a
 /// result file's name counts: bytes on Linux, UTF-16 characters on Windows.
 size_t PathLength(const std::string& path);

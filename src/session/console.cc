@@ -56,7 +56,8 @@ void Console::DiscardLine() {
 
 uint16_t Console::ReadNumber() {
   while (Peek() != kEnd && !IsTokenCharacter(Peek())) Next();
-  std::string token;
+  std::string& token = token_;
+  token.clear();
   while (token.size() < kTokenLimit && Peek() != kEnd && IsTokenCharacter(Peek())) {
     token += static_cast<char>(Next());
   }

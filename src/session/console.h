@@ -39,6 +39,11 @@ class Console {
   /// io_code::kInvalidNumber when the token is no number. The end of input gives 0. Keeps the low
   /// 16 bits.
   uint16_t ReadNumber();
+  /// The token that the last ReadNumber took, whether or not it was a number; empty when the
+  /// input ended before one.
+  const std::string& LastToken() const { return token_; }
+  /// Whether a read has met the end of the input (or a Ctrl+Z).
+  bool InputEnded() const { return at_end_; }
   /// Reads the rest of the current line, byte for byte, without its line end; carriage returns
   /// are dropped. The end of input gives what was read before it.
   std::string ReadPath();
@@ -64,6 +69,7 @@ class Console {
   char buffer_[4096] = {};
   size_t begin_ = 0, end_ = 0;
   bool at_end_ = false;     // end of input, or a Ctrl+Z, was met
+  std::string token_;       // of the last number read
   int32_t read_error_ = 0;  // the I/O code of a failed read, reported by the statement's check
 };
 

@@ -134,10 +134,37 @@ TEST(WindowsProgram, FailureLinesAndTheStatus) {
   }
 }
 
+// The answers given as options: the piped run's output and result, nothing read from standard
+// input; a folder as typed with its "\\", or without it (one is appended).
+TEST(WindowsProgram, OptionsGiveThePipedRunsOutput) {
+  TempDir dir;
+  const std::string root = dir.path() + "rw\\";
+  const std::string found = root + "2016\\06\\raa01-rw_10000-1606010050-dwd---bin";
+  test::WriteFile(found, test::RealRwFile(kRealFile));
+  const std::string out = dir.path() + "out";
+  test::MakeDirectories(out + "\\");
+  const auto piped = RunProgram(InAnsiCodePage(Answers(2016, 6, 1, 2016, 6, 2, root, out + "\\")));
+  const std::string result = out + "\\Mittel_20160601_20160602.asc";
+  const std::string piped_result = test::ReadFile(result);
+  test::WriteFile(result, "");
+  test::ProgramOptions options;
+  options.args = {"--start", "2016-06-01", "--end", "2016-06-02", "--rw", root, "--out", out};
+  const auto given = RunProgram("x\n", options);
+  EXPECT_EQ(AfterBanner(given.out), AfterBanner(piped.out));
+  EXPECT_EQ(given.exit_status, piped.exit_status);
+  EXPECT_EQ(given.exit_status, 0);
+  EXPECT_TRUE(test::ReadFile(result) == piped_result) << "the results differ";
+
+  options.args = {"--start", "2016-06-01", "--foo"};
+  const auto refused = RunProgram("", options);
+  EXPECT_EQ(refused.exit_status, 64);
+  EXPECT_EQ(refused.out, "");
+}
+
 TEST(WindowsProgram, NegativeCountWritesAZeroGrid) {
   TempDir dir;
   const auto r = RunProgram(InAnsiCodePage(Answers(2016, 6, 3, 2016, 6, 1, dir.path(), dir.path())));
-  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.exit_status, 2);  // nothing averaged
   const std::string result = test::ReadFile(dir.path() + "Mittel_20160603_20160601.asc");
   EXPECT_EQ(result.size(), 1620093u);
 }

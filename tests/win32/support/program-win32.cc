@@ -57,6 +57,24 @@ class Handle {
   HANDLE h_;
 };
 
+// `argument` as the C runtime's parsing of a command line gives it back: in quotes, a quote
+// escaped, and the backslashes before a quote (an escaped one or the closing one) doubled.
+std::wstring QuotedArgument(const std::wstring& argument) {
+  std::wstring quoted = L"\"";
+  size_t backslashes = 0;
+  for (wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+    backslashes = 0;
+    quoted += c;
+  }
+  quoted.append(2 * backslashes, L'\\');
+  return quoted + L"\"";
+}
+
 }  // namespace
 
 ProgramResult RunProgram(const std::string& input, const ProgramOptions& options) {
@@ -81,6 +99,9 @@ ProgramResult RunProgram(const std::string& input, const ProgramOptions& options
   PROCESS_INFORMATION pi{};
   const std::wstring program = ProgramPath();
   std::wstring command_line = L"\"" + program + L"\"";
+  for (const std::string& argument : options.args) {
+    command_line += L" " + QuotedArgument(Wide(argument));
+  }
   std::wstring environment = EnvironmentBlock(options.extra_env);
   const std::wstring directory = Wide(options.working_directory);
   if (!CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
