@@ -44,6 +44,11 @@ class Diagnostics {
 /// one hour of the period was found (the result holds nothing but zeros), else 0.
 int ReportHours(const HourCounts& hours, const std::string& Pfad, Diagnostics& diag);
 
+/// ReportHours for one of several results of a run, the hours of its own stretch: each line
+/// names the result file `NameDatei` first, so that a script tells which stretch it is of.
+int ReportHours(const HourCounts& hours, const std::string& Pfad, const std::string& NameDatei,
+                Diagnostics& diag);
+
 /// After the failure line of `failure`: the file or folder it concerns and why, when the failure
 /// names one.
 void ReportFailedFile(const Exception& failure, Diagnostics& diag);

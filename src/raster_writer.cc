@@ -110,10 +110,11 @@ void FormatRaster(const SumGrid& Summe, int32_t AnzahlTage, const RasterSink& wr
   IoCheck(write(begin, static_cast<size_t>(out - begin)));
 }
 
-void WriteResult(const SumGrid& Summe, const Period& period, const std::string& ZielPfad,
-                 Console& con) {
-  const std::string NameDatei =
-      ZielPfad + ResultFileName(period.datumZeitstart, period.datumZeitende);
+std::unique_ptr<PendingResult> WriteUncommitted(const SumGrid& Summe, const Period& period,
+                                                const std::string& ZielPfad, Console& con) {
+  std::unique_ptr<PendingResult> result(
+      new PendingResult(ZielPfad + ResultFileName(period.datumZeitstart, period.datumZeitende)));
+  const std::string& NameDatei = result->NameDatei_;
   con.Line("Ausgabe Mittel: ", Native{NameDatei});
   // Counted as the system counts it; a longer name would be cut, so it is refused before anything.
   // The .prj's name is as long.
@@ -125,7 +126,8 @@ void WriteResult(const SumGrid& Summe, const Period& period, const std::string& 
   }
 
   // The result's name is judged first: where it may not be written, nothing is.
-  OutputFile fi, prj;
+  OutputFile& fi = result->fi_;
+  OutputFile& prj = result->prj_;
   const std::string NameProjektion = NameDatei.substr(0, NameDatei.size() - 4) + ".prj";
   ConcerningFile(NameDatei, [&] { IoCheck(fi.Open(NameDatei)); });
   ConcerningFile(NameProjektion, [&] {
@@ -135,8 +137,17 @@ void WriteResult(const SumGrid& Summe, const Period& period, const std::string& 
   ConcerningFile(NameDatei, [&] {
     FormatRaster(Summe, period.AnzahlTage,
                  [&fi](const char* data, size_t size) { return fi.Write(data, size); });
-    IoCheck(CommitTogether({&prj, &fi}));
   });
+  return result;
+}
+
+void PendingResult::Commit() {
+  ConcerningFile(NameDatei_, [&] { IoCheck(CommitTogether({&prj_, &fi_})); });
+}
+
+void WriteResult(const SumGrid& Summe, const Period& period, const std::string& ZielPfad,
+                 Console& con) {
+  WriteUncommitted(Summe, period, ZielPfad, con)->Commit();
 }
 
 }  // namespace rwpm

@@ -62,19 +62,21 @@ std::optional<FoundHour> HourLookup::Find(const HourPlace& place, int i_Stunde) 
 }
 
 MonthArchive& HourLookup::Archive(const std::string& path) {
-  for (const auto& archive : archives_) {
-    if (archive->path() == path) return *archive;
+  for (const OpenArchive& open : archives_) {
+    if (open.archive->path() == path) return *open.archive;
   }
   // A month has six candidates, of which one is met as a rule, and the HDF5 hours a daily archive
   // each: those of days gone by are closed, and read again only if an hour asks for them once
   // more.
   constexpr size_t kOpenArchives = 4;
   if (archives_.size() == kOpenArchives) {
-    ReadToItsEnd(*archives_.front());
+    ReadToItsEnd(*archives_.front().archive);
     archives_.erase(archives_.begin());
   }
-  archives_.push_back(std::make_unique<MonthArchive>(files_, path, seen_, bzip2_archives_));
-  return *archives_.back();
+  archives_.push_back(
+      {std::make_unique<MonthArchive>(files_, path, seen_, bzip2_archives_), opened_});
+  ++opened_;
+  return *archives_.back().archive;
 }
 
 void HourLookup::ToMonth(const HourPlace& place) {
@@ -99,21 +101,27 @@ void HourLookup::DropOtherDays(const std::vector<std::string>& day_archives) {
   // A walk asks for a day's hours together, the next day's after them: the daily archives of
   // other days are done with, and their buffers (0.7 MB each) go to the next day's. Like every
   // archive let go, each is read to its end first, so that its hours count only once checked.
-  const auto other_day = [&day_archives](const std::unique_ptr<MonthArchive>& a) {
-    const std::string& path = a->path();
+  const auto other_day = [&day_archives](const OpenArchive& a) {
+    const std::string& path = a.archive->path();
     return IsDayArchive(path) &&
            std::find(day_archives.begin(), day_archives.end(), path) == day_archives.end();
   };
-  for (const auto& archive : archives_) {
-    if (other_day(archive)) ReadToItsEnd(*archive);
+  for (const OpenArchive& open : archives_) {
+    if (other_day(open)) ReadToItsEnd(*open.archive);
   }
   archives_.erase(std::remove_if(archives_.begin(), archives_.end(), other_day), archives_.end());
 }
 
 void HourLookup::CloseArchives() {
-  for (const auto& archive : archives_) ReadToItsEnd(*archive);
+  for (const OpenArchive& open : archives_) ReadToItsEnd(*open.archive);
   archives_.clear();
   archives_month_.clear();
+}
+
+bool HourLookup::ArchivesChecked(uint64_t mark) const {
+  // Archives are closed only once read to their ends; those of the mark are all older.
+  return std::all_of(archives_.begin(), archives_.end(),
+                     [mark](const OpenArchive& open) { return open.number >= mark; });
 }
 
 void HourLookup::Add(const FoundHour& hour, SumGrid& Summe) {

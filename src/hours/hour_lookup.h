@@ -1,6 +1,7 @@
 // Finding the file of an hour among the forms in which RW files are kept, and reading it.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -70,7 +71,19 @@ class HourLookup {
   /// code of a failed read, naming the archive.
   void CloseArchives();
 
+  /// How many archives it has opened so far: a mark for ArchivesChecked.
+  uint64_t ArchivesOpened() const { return opened_; }
+  /// Whether the first `mark` archives that it opened are read to their ends and checked (or
+  /// failed, which was raised): the hours it added before ArchivesOpened() gave `mark` count.
+  bool ArchivesChecked(uint64_t mark) const;
+
  private:
+  // An archive open, and how many were opened before it.
+  struct OpenArchive {
+    std::unique_ptr<MonthArchive> archive;
+    uint64_t number;
+  };
+
   // The first of the place's members in its archive, if the archive is there.
   std::optional<FoundHour> FindInArchive(const PlaceOfHour& at);
   MonthArchive& Archive(const std::string& path);
@@ -87,7 +100,8 @@ class HourLookup {
   // The archives of the month being walked, the last four used; those of earlier months are
   // closed.
   std::string archives_month_;
-  std::vector<std::unique_ptr<MonthArchive>> archives_;
+  std::vector<OpenArchive> archives_;
+  uint64_t opened_ = 0;
 };
 
 }  // namespace rwpm
