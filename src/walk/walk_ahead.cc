@@ -197,7 +197,27 @@ void WalkAhead::WalkSegmentAhead(size_t i, HourLookup& hours, std::unique_ptr<Su
 }
 
 void WalkAhead::HandOn(size_t i, size_t hour, Piece& piece, SumGrid& Summe, FoldRoom& fold) {
-  Piece next;
+  // The piece goes first, with the sums' memory: the room for the next is given back by the
+  // replay of those before it, this one among them.
+  {
+    Piece done;
+    done.Summe = std::make_unique<SumGrid>(std::move(Summe));
+    done.Summe->SetFoldRoom(nullptr);
+    done.lines = std::move(piece.lines);
+    piece.lines.clear();
+    done.last = hour;
+    done.ends_stretch = true;
+    done.taken = piece.taken;
+    done.apart = piece.apart;
+    done.fold_apart = piece.fold_apart;
+    piece.taken = 0;
+    piece.apart = piece.fold_apart = false;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      walked_[i].pieces.push_back(std::move(done));
+    }
+    changed_.notify_all();
+  }
   std::unique_ptr<SumGrid> sums;
   {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -209,44 +229,24 @@ void WalkAhead::HandOn(size_t i, size_t hour, Piece& piece, SumGrid& Summe, Fold
     if (stop_) throw Stopped();
     if (taken_ < most_ahead_) {
       ++taken_;
-      next.taken = 1;
+      piece.taken = 1;
     } else {
       piece_apart_taken_ = true;
-      next.apart = true;
+      piece.apart = true;
     }
     if (!spare_.empty()) {
       sums = std::move(spare_.back());
       spare_.pop_back();
     }
   }
-  try {
-    if (sums) {
-      sums->Clear();
-    } else {
-      sums = std::make_unique<SumGrid>();
-    }
-  } catch (...) {
-    // The room taken goes back with the piece, the segment's last.
-    const std::lock_guard<std::mutex> lock(mutex_);
-    piece.taken += next.taken;
-    piece.apart = piece.apart || next.apart;
-    throw;
+  // Without memory for them, the room taken goes back with the piece, the segment's last.
+  if (sums) {
+    sums->Clear();
+  } else {
+    sums = std::make_unique<SumGrid>();
   }
-  // The walk goes on adding into Summe: the piece's sums move to the grid handed on.
-  std::swap(Summe, *sums);
-  sums->SetFoldRoom(nullptr);
+  Summe = std::move(*sums);
   Summe.SetFoldRoom(&fold);
-  next.Summe = std::move(piece.Summe);  // the walk's own grid stays with the piece walked
-  next.last = piece.last;
-  piece.Summe = std::move(sums);
-  piece.last = hour;
-  piece.ends_stretch = true;
-  {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    walked_[i].pieces.push_back(std::move(piece));
-    piece = std::move(next);
-  }
-  changed_.notify_all();
 }
 
 // Room beside the sums held (which the segment replayed next never waits for: it takes the room
