@@ -5,18 +5,33 @@
 
 namespace rwpm {
 
-int ReportHours(const HourCounts& hours, const std::string& Pfad, Diagnostics& diag) {
+namespace {
+
+// ReportHours, each line beginning with `lead`.
+int ReportHoursAfter(const HourCounts& hours, const std::string& Pfad, Native lead,
+                     Diagnostics& diag) {
   if (hours.Fehlend == 0) return 0;
   if (hours.Gefunden == 0) {
     // Quoted, so that a trailing blank or a missing final separator shows.
-    diag.Line("keine RW-Datei des Zeitraums unter dem Daten-Pfad für RW-Dateien \"",
+    diag.Line(lead, "keine RW-Datei des Zeitraums unter dem Daten-Pfad für RW-Dateien \"",
               Native{Pfad}, "\" gefunden; das Ergebnis enthält nur Nullen");
     return 2;
   }
-  diag.Line(std::to_string(hours.Gefunden), " von ",
+  diag.Line(lead, std::to_string(hours.Gefunden), " von ",
             std::to_string(hours.Gefunden + hours.Fehlend), " Stunden des Zeitraums gefunden, ",
             std::to_string(hours.Fehlend), " fehlen; das Mittel zählt fehlende Stunden als 0");
   return 0;
+}
+
+}  // namespace
+
+int ReportHours(const HourCounts& hours, const std::string& Pfad, Diagnostics& diag) {
+  return ReportHoursAfter(hours, Pfad, Native{""}, diag);
+}
+
+int ReportHours(const HourCounts& hours, const std::string& Pfad, const std::string& NameDatei,
+                Diagnostics& diag) {
+  return ReportHoursAfter(hours, Pfad, Native{NameDatei + ": "}, diag);
 }
 
 namespace {
@@ -45,11 +60,14 @@ int ReportResult(const RunRequest& request, const HourCounts& hours,
       break;
     }
   }
-  if (status == 2 && written.replaced) {
-    diag.Line(Native{written.NameDatei},
-              ": ein älteres Ergebnis dieses Namens ist durch eines aus lauter Nullen ersetzt");
-  }
+  if (status == 2) ReportZerosOverOlder(written, diag);
   return status;
+}
+
+void ReportZerosOverOlder(const WrittenResult& written, Diagnostics& diag) {
+  if (!written.replaced) return;
+  diag.Line(Native{written.NameDatei},
+            ": ein älteres Ergebnis dieses Namens ist durch eines aus lauter Nullen ersetzt");
 }
 
 void ReportEndedInput(const DialogueLog& log, Diagnostics& diag) {

@@ -47,12 +47,21 @@ class Diagnostics {
 /// one hour of the period was found (the result holds nothing but zeros), else 0.
 int ReportHours(const HourCounts& hours, const std::string& Pfad, Diagnostics& diag);
 
+/// ReportHours for one of several results of a run, the hours of its own stretch: each line
+/// names the result file `NameDatei` first, so that a script tells which stretch it is of.
+int ReportHours(const HourCounts& hours, const std::string& Pfad, const std::string& NameDatei,
+                Diagnostics& diag);
+
 /// After a run that wrote its result: ReportHours, and what else makes the result other than meant:
 /// an end date before the start (nothing averaged: status 2), a year below 1000 when no hour was
 /// found (the year is taken as typed), and a result of nothing but zeros that replaced an older
 /// file of its name. Returns the exit status: 2 when nothing was averaged, else 0.
 int ReportResult(const RunRequest& request, const HourCounts& hours,
                  const WrittenResult& written, Diagnostics& diag);
+
+/// After a result of nothing but zeros was written: that it replaced an older file of its name,
+/// if it did.
+void ReportZerosOverOlder(const WrittenResult& written, Diagnostics& diag);
 
 /// After the dialogue: a path that is empty because the input ended before it.
 void ReportEndedInput(const DialogueLog& log, Diagnostics& diag);

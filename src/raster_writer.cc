@@ -143,14 +143,15 @@ void CheckResultPlace(const Period& period, const std::string& ZielPfad) {
   OpenResult(NameDatei, ProjectionName(NameDatei), fi, prj);
 }
 
-WrittenResult WriteResult(const SumGrid& Summe, const Period& period, const std::string& ZielPfad,
-                          Console& con) {
-  WrittenResult written;
-  const std::string& NameDatei = written.NameDatei =
-      ZielPfad + ResultFileName(period.datumZeitstart, period.datumZeitende);
+std::unique_ptr<PendingResult> WriteUncommitted(const SumGrid& Summe, const Period& period,
+                                                const std::string& ZielPfad, Console& con) {
+  std::unique_ptr<PendingResult> result(
+      new PendingResult(ZielPfad + ResultFileName(period.datumZeitstart, period.datumZeitende)));
+  const std::string& NameDatei = result->NameDatei_;
   con.Line("Ausgabe Mittel: ", Native{NameDatei});
 
-  OutputFile fi, prj;
+  OutputFile& fi = result->fi_;
+  OutputFile& prj = result->prj_;
   const std::string NameProjektion = ProjectionName(NameDatei);
   OpenResult(NameDatei, NameProjektion, fi, prj);
   ConcerningFile(NameProjektion,
@@ -158,11 +159,23 @@ WrittenResult WriteResult(const SumGrid& Summe, const Period& period, const std:
   ConcerningFile(NameDatei, [&] {
     FormatRaster(Summe, period.AnzahlTage,
                  [&fi](const char* data, size_t size) { return fi.Write(data, size); });
+  });
+  return result;
+}
+
+WrittenResult PendingResult::Commit() {
+  WrittenResult written{NameDatei_};
+  ConcerningFile(NameDatei_, [&] {
     // Asked last, so that it tells what the commit replaces.
-    written.replaced = FileExists(NameDatei);
-    IoCheck(CommitTogether({&prj, &fi}));
+    written.replaced = FileExists(NameDatei_);
+    IoCheck(CommitTogether({&prj_, &fi_}));
   });
   return written;
+}
+
+WrittenResult WriteResult(const SumGrid& Summe, const Period& period, const std::string& ZielPfad,
+                          Console& con) {
+  return WriteUncommitted(Summe, period, ZielPfad, con)->Commit();
 }
 
 }  // namespace rwpm

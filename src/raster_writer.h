@@ -4,11 +4,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "core/period.h"
 #include "core/product_grid.h"
 #include "core/sum_grid.h"
+#include "platform/output_file.h"
 #include "session/console.h"
 
 namespace rwpm {
@@ -48,5 +50,29 @@ WrittenResult WriteResult(const SumGrid& Summe, const Period& period, const std:
 /// console line, and raises what WriteResult would raise for it; nothing is written and nothing
 /// older is changed (a temporary file is made in the folder and removed again).
 void CheckResultPlace(const Period& period, const std::string& ZielPfad);
+
+/// A result written as WriteResult writes it, but not yet under its name: until Commit, an older
+/// file of its name keeps its content, and destroying it leaves no file behind.
+class PendingResult {
+ public:
+  /// The result's path, as announced.
+  const std::string& NameDatei() const { return NameDatei_; }
+  /// Puts the result and its .prj under their names together, as WriteResult does last, and
+  /// says whether an older file of the result's name was there. Raises EInOutError naming the
+  /// result, which leaves both as they were.
+  WrittenResult Commit();
+
+ private:
+  friend std::unique_ptr<PendingResult> WriteUncommitted(const SumGrid&, const Period&,
+                                                         const std::string&, Console&);
+  explicit PendingResult(std::string NameDatei) : NameDatei_(std::move(NameDatei)) {}
+  std::string NameDatei_;
+  OutputFile fi_, prj_;
+};
+
+/// What WriteResult does up to the commit: the result announced and written, with its .prj,
+/// under temporary names; raises as WriteResult.
+std::unique_ptr<PendingResult> WriteUncommitted(const SumGrid& Summe, const Period& period,
+                                                const std::string& ZielPfad, Console& con);
 
 }  // namespace rwpm

@@ -1,11 +1,9 @@
 #include "run.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <new>
 #include <string_view>
 
-#include "core/calendar.h"
 #include "core/failure.h"
 #include "core/sum_grid.h"
 #include "dialogue.h"
@@ -43,27 +41,6 @@ void ReportFailure(const Exception& failure, const DialogueLog& log, Diagnostics
   }
 }
 
-// The period of the first result the run writes: the whole period, or its first stretch, cut at
-// the period's end.
-Period FirstResultPeriod(const Period& period, StretchUnit each) {
-  if (each == StretchUnit::kWhole) return period;
-  const int year = YearOf(period.datumZeitstart);
-  const int month = MonthOf(period.datumZeitstart);
-  double next = period.datumZeitende;
-  if (each == StretchUnit::kDay) {
-    next = period.datumZeitstart + 1;
-  } else if (each == StretchUnit::kMonth && !(year == 9999 && month == 12)) {
-    next = month == 12 ? EncodeDate(static_cast<uint16_t>(year + 1), 1, 1)
-                       : EncodeDate(static_cast<uint16_t>(year), static_cast<uint16_t>(month + 1), 1);
-  } else if (each == StretchUnit::kYear && year < 9999) {
-    next = EncodeDate(static_cast<uint16_t>(year + 1), 1, 1);
-  }
-  Period first = period;
-  first.datumZeitende = std::min(next, period.datumZeitende);
-  first.AnzahlTage = static_cast<int32_t>(first.datumZeitende - first.datumZeitstart);
-  return first;
-}
-
 // The folder a path names its file in: up to its last separator, "" for the current one.
 std::string FolderOf(const std::string& path) {
   for (size_t i = path.size(); i > 0; --i) {
@@ -76,7 +53,7 @@ std::string FolderOf(const std::string& path) {
 // at once, as the write would at the end. In the dialogue the run goes on as it always did, and
 // only a missing folder is said: a test that writes nothing, which no fault of the write can meet.
 void CheckResultFolder(const RunRequest& request, const RunMode& mode, Diagnostics& diag) {
-  const Period first = FirstResultPeriod(request.period, mode.each);
+  const Period first = FirstStretch(request.period, mode.each);
   if (mode.answers_given) {
     CheckResultPlace(first, request.ZielPfad);
     return;

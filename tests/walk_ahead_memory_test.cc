@@ -167,7 +167,7 @@ TEST(WalkAheadMemory, FoldsOfTheThreadsSumsStayWithinTheirRoom) {
   SeenArchives seen;
   HourLookup hours(tree.files, &maps, &seen);
   CountedLines lines;
-  const HourWalk walk{kRoot, days, hours, lines, nullptr};
+  const HourWalk walk{kRoot, days, hours, lines, nullptr, nullptr};
   auto Summe = std::make_unique<SumGrid>();
   constexpr size_t kMostAhead = 3;
   sums_most = sums_held.load();

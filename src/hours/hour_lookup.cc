@@ -114,7 +114,8 @@ MonthArchive& HourLookup::Archive(const std::string& path, const DayMember* day)
       day != nullptr ? std::make_unique<MonthArchive>(files_, path, seen_, *day, bzip2_archives_)
                      : std::make_unique<MonthArchive>(files_, path, seen_, bzip2_archives_);
   const bool daily = day != nullptr || IsDayArchive(path);
-  archives_.push_back(HeldArchive{key, daily, std::move(archive)});
+  archives_.push_back(HeldArchive{key, daily, std::move(archive), opened_});
+  ++opened_;
   return *archives_.back().archive;
 }
 
@@ -172,6 +173,12 @@ void HourLookup::CloseArchives() {
   for (const HeldArchive& held : archives_) ReadToItsEnd(*held.archive);
   archives_.clear();
   archives_month_.clear();
+}
+
+bool HourLookup::ArchivesChecked(uint64_t mark) const {
+  // Archives are closed only once read to their ends; those of the mark are all older.
+  return std::all_of(archives_.begin(), archives_.end(),
+                     [mark](const HeldArchive& held) { return held.number >= mark; });
 }
 
 void HourLookup::Add(const FoundHour& hour, SumGrid& Summe) {

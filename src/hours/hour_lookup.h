@@ -1,6 +1,7 @@
 // Finding the file of an hour among the forms in which RW files are kept, and reading it.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -74,6 +75,12 @@ class HourLookup {
   /// code of a failed read, naming the archive.
   void CloseArchives();
 
+  /// How many archives it has opened so far: a mark for ArchivesChecked.
+  uint64_t ArchivesOpened() const { return opened_; }
+  /// Whether the first `mark` archives that it opened are read to their ends and checked (or
+  /// failed, which was raised): the hours it added before ArchivesOpened() gave `mark` count.
+  bool ArchivesChecked(uint64_t mark) const;
+
  private:
   // The first of the place's members in its archive, if the archive is there.
   std::optional<FoundHour> FindInArchive(const PlaceOfHour& at);
@@ -92,6 +99,7 @@ class HourLookup {
     std::string key;  // the path, and for a daily archive read alone its name after a NUL
     bool daily;       // of one day
     std::unique_ptr<MonthArchive> archive;
+    uint64_t number;  // how many were opened before it
   };
 
   HourReaders readers_;
@@ -103,6 +111,7 @@ class HourLookup {
   // closed.
   std::string archives_month_;
   std::vector<HeldArchive> archives_;
+  uint64_t opened_ = 0;
 };
 
 }  // namespace rwpm

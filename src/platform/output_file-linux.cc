@@ -63,13 +63,13 @@ namespace {
 
 // What the signal handler needs, in memory it may touch: directory descriptors and names of
 // fixed size, so that removing a file is one unlinkat, which is async-signal-safe. The program
-// writes the result and its companion at once, never more.
+// holds at most kMostUncommittedFiles at once.
 struct PendingTemp {
   int dir_fd = -1;
   char name[64] = {};
   volatile sig_atomic_t armed = 0;
 };
-constexpr int kMaxPending = 2;
+constexpr int kMaxPending = kMostUncommittedFiles;
 PendingTemp g_pending[kMaxPending];
 struct sigaction g_previous[NSIG];
 bool g_installed[NSIG] = {};

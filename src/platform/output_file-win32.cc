@@ -49,10 +49,10 @@ namespace {
 
 // The handler runs on a thread of its own. The lock makes its marking and the main thread's
 // renames exclusive; the handler never gives the lock back, so the main thread can neither rename
-// nor report a failure once the process is being ended. The program writes the result and its
-// companion at once and moves one older file aside, never more.
+// nor report a failure once the process is being ended. The program holds at most
+// kMostUncommittedFiles at once and moves one older file aside, never more.
 SRWLOCK g_lock = SRWLOCK_INIT;
-constexpr int kMaxPending = 3;
+constexpr int kMaxPending = kMostUncommittedFiles + 1;
 HANDLE g_pending[kMaxPending] = {};  // temporary files to remove on an interrupt; null: free
 int g_pending_count = 0;
 bool g_handler_installed = false;

@@ -17,6 +17,11 @@
 
 namespace rwpm {
 
+/// Files that a run holds written and not yet committed at once, all of which an interrupt
+/// removes: a result and its .prj, or those of each day of a month whose archive is not yet
+/// checked.
+constexpr int kMostUncommittedFiles = 64;
+
 struct OutputFileState;  // each platform's own
 
 class OutputFile {

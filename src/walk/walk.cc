@@ -1,6 +1,7 @@
 #include "walk/walk.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,10 +47,37 @@ class CountedLines final : public HourLines {
   HourCounts counts_;
 };
 
+// The ends of stretches told on to the results with the counts of the hours told before them.
+class CountedEnds final : public StretchEnds {
+ public:
+  CountedEnds(StretchResults& results, const CountedLines& lines)
+      : results_(results), lines_(lines) {}
+  bool EndsAt(size_t hour) const override { return results_.EndsAt(hour); }
+  void Walked(size_t hour, SumGrid& Summe) override {
+    results_.Walked(hour, Summe, lines_.Counts());
+  }
+  void Checked(size_t hour) override { results_.Checked(hour); }
+
+ private:
+  StretchResults& results_;
+  const CountedLines& lines_;
+};
+
+// Whether a stretch ends inside one of the segments walked ahead, before its last hour.
+bool EndsInsideAhead(const std::vector<WalkSegment>& segments, const StretchEnds& ends) {
+  for (const WalkSegment& segment : segments) {
+    if (segment.on_main) continue;
+    for (size_t hour = segment.hours.first + 1; hour < segment.hours.last; ++hour) {
+      if (ends.EndsAt(hour)) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 HourCounts RunWalk(const Period& period, const std::string& Pfad, SumGrid& Summe, Console& con,
-                   const FileSystem& files, int workers) {
+                   const FileSystem& files, int workers, StretchResults* results) {
   Summe.Clear();
   if (period.AnzahlTage < 1) return {};
   const std::vector<PeriodDay> days = WalkDays(period.datumZeitstart, period.AnzahlTage);
@@ -61,8 +89,11 @@ HourCounts RunWalk(const Period& period, const std::string& Pfad, SumGrid& Summe
   HourLookup hours(files, &maps, &seen);
   ConsoleLines printed(con);
   CountedLines lines(printed);
-  const HourWalk walk{Pfad, days, hours, lines, nullptr};
-  const WalkPlan plan = workers > 1 ? PlanSegments(files, Pfad, days) : WalkPlan{};
+  std::optional<CountedEnds> counted_ends;
+  if (results != nullptr) counted_ends.emplace(*results, lines);
+  StretchEnds* const ends = counted_ends ? &*counted_ends : nullptr;
+  const HourWalk walk{Pfad, days, hours, lines, nullptr, ends};
+  WalkPlan plan = workers > 1 ? PlanSegments(files, Pfad, days) : WalkPlan{};
   const std::vector<WalkSegment>& segments = plan.segments;
   const bool ahead = std::any_of(segments.begin(), segments.end(),
                                  [](const WalkSegment& s) { return !s.on_main; });
@@ -70,12 +101,13 @@ HourCounts RunWalk(const Period& period, const std::string& Pfad, SumGrid& Summe
     WalkHours(walk, {0, days.size() * 24}, Summe);
     return lines.Counts();
   }
+  plan.pieces = ends != nullptr && EndsInsideAhead(segments, *ends);
   const AheadFit fit = FitAhead(plan, workers);
   // The threads' memory is reckoned without bzip2 but for hours of their own: an archive so
   // compressed, or such a member where no hour of the plan is, is left to the run's thread.
   const LookupRoom room{plan.bzip2, false};
   WalkAhead walk_ahead(files, Pfad, days, segments, fit.workers, fit.most_ahead, maps, seen,
-                       room);
+                       room, ends);
   for (size_t i = 0; i < segments.size(); ++i) {
     if (segments[i].on_main) {
       WalkHours(walk, segments[i].hours, Summe);

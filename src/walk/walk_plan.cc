@@ -72,7 +72,8 @@ WalkPlan PlanSegments(const FileSystem& files, const std::string& Pfad,
 }
 
 AheadFit FitAhead(const WalkPlan& plan, int workers) {
-  const size_t own = kAheadMemory - plan.shared - (plan.may_fold ? kFoldApart : 0);
+  const size_t own = kAheadMemory - plan.shared - (plan.may_fold ? kFoldApart : 0) -
+                     (plan.pieces ? kSums : 0);
   const auto fit = static_cast<int>(std::max<size_t>(1, own / (plan.readers + kSums)));
   AheadFit ahead;
   ahead.workers = std::min({workers, plan.most_workers, fit});

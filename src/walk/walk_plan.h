@@ -45,6 +45,10 @@ struct WalkPlan {
   int most_workers = kMostWorkers;  // that can be kept busy, for the plan's stores
   bool may_fold = false;  // a segment walked ahead is more than an hour, whose sums may fold
   bool bzip2 = false;     // `readers` has room for an hour compressed with bzip2
+  // A segment walked ahead holds the end of a stretch that a result is written for before its
+  // last hour: its sums are handed on piece by piece (WalkAhead), and the segment replayed next
+  // takes a piece's sums beside the others'.
+  bool pieces = false;
 };
 
 /// The period `days` of the archive at Pfad of `files` cut into segments by where each day's first hour
@@ -65,7 +69,7 @@ struct AheadFit {
 };
 
 /// Of `workers` threads (more than one), as many as kAheadMemory allows beside what the plan's
-/// threads share (and kFoldApart when its sums may fold), each with its readers and a segment's
+/// threads share (and kFoldApart when its sums may fold, kSums more when they go in pieces), each with its readers and a segment's
 /// sums, and at most plan.most_workers; what is left holds the segments walked and not yet
 /// replayed, and their folds.
 AheadFit FitAhead(const WalkPlan& plan, int workers);
