@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -264,6 +265,86 @@ TEST(Options, ResultFolderJudgedBeforeTheWalk) {
     EXPECT_EQ(test::ListDirectory(dir.path()), (std::vector<std::string>{"file", "rw", "taken"}));
     EXPECT_EQ(test::ListDirectory(dir.path() + "taken"),
               (std::vector<std::string>{"Mittel_20140803_20140804.asc"}));
+  }
+}
+
+// --each through the options: each result, its lines on standard output and its hours on standard
+// error are those of a run given that stretch alone.
+TEST(Options, EachStretchAsItsOwnRun) {
+  const struct {
+    const char* what;
+    std::string unit, start, end;
+    std::vector<std::pair<std::string, std::string>> stretches;
+  } rows[] = {
+      {"months, plain hours then a month's archive", "month", "2014-07-31", "2014-08-12",
+       {{"2014-07-31", "2014-08-01"}, {"2014-08-01", "2014-08-12"}}},
+      {"days in a month's archive", "day", "2014-08-02", "2014-08-05",
+       {{"2014-08-02", "2014-08-03"}, {"2014-08-03", "2014-08-04"}, {"2014-08-04", "2014-08-05"}}},
+      {"years, the first without an hour", "year", "2013-12-31", "2014-08-04",
+       {{"2013-12-31", "2014-01-01"}, {"2014-01-01", "2014-08-04"}}},
+  };
+  const auto digits = [](const std::string& date) {
+    return date.substr(0, 4) + date.substr(5, 2) + date.substr(8);
+  };
+  // What a run prints after the dialogue's last prompt and its blank line: its hours and its
+  // results.
+  const auto walked = [](const std::string& out) {
+    const std::string prompt = "Ergebnis-Datei (d:\\rw-format\\):  \r\n";
+    const size_t at = out.find(prompt);
+    return at == std::string::npos ? out : out.substr(at + prompt.size());
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    test::TempDir dir;
+    const std::string R = dir.path() + "rw/", each = dir.path() + "each/";
+    test::WriteFile(R + "2014/07/raa01-rw_10000-1407312050-dwd---bin",
+                    test::RealRwFile("raa01-rw_10000-1408102050-dwd---bin"));
+    test::Shell("mkdir -p " + Quoted(R + "2014") + " && tar -C " + Quoted(RWPM_SAMPLE_DATA) +
+                " -czf " + Quoted(R + "2014/RW201408.tar.gz") +
+                " raa01-rw_10000-1408030950-dwd---bin.gz raa01-rw_10000-1408102050-dwd---bin.gz");
+    std::filesystem::create_directories(each);
+
+    test::ProgramOptions options;
+    options.args = Options(row.start, row.end, R, each);
+    options.args.insert(options.args.end(), {"--each", row.unit});
+    const auto all = test::RunProgram("", options);
+
+    std::string out, err;
+    int status = 2;
+    for (const auto& [start, end] : row.stretches) {
+      const std::string alone = dir.path() + "alone-" + start + "/";
+      std::filesystem::create_directories(alone);
+      options.args = Options(start, end, R, alone);
+      const auto one = test::RunProgram("", options);
+      ASSERT_NE(one.exit_status, 1) << one.out << one.err;
+      if (one.exit_status == 0) status = 0;
+      std::string lines = walked(one.out);
+      for (size_t at = lines.find(alone); at != std::string::npos; at = lines.find(alone, at)) {
+        lines.replace(at, alone.size(), each);
+      }
+      out += lines;
+      // Each line of a stretch's hours names its result first.
+      const std::string name = "Mittel_" + digits(start) + "_" + digits(end);
+      for (size_t at = 0; at < one.err.size();) {
+        const size_t line_end = one.err.find('\n', at) + 1;
+        err += "rw_period_mean: " + each + name + ".asc: " +
+               one.err.substr(at + 16, line_end - at - 16);
+        at = line_end;
+      }
+      for (const char* suffix : {".asc", ".prj"}) {
+        EXPECT_TRUE(ReadFile(alone + name + suffix) == ReadFile(each + name + suffix))
+            << name << suffix << " differs";
+      }
+    }
+    // Lines by the hundred: only whether they are alike, and where they part.
+    const std::string lines = walked(all.out);
+    const auto parts = static_cast<size_t>(
+        std::mismatch(lines.begin(), lines.end(), out.begin(), out.end()).first - lines.begin());
+    EXPECT_TRUE(lines == out) << "from: " << lines.substr(parts, 200) << "\nnot: "
+                              << out.substr(std::min(parts, out.size()), 200);
+    EXPECT_EQ(all.err, err);
+    EXPECT_EQ(all.exit_status, status);
+    EXPECT_EQ(test::ListDirectory(each).size(), 2 * row.stretches.size());
   }
 }
 
