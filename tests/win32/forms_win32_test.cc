@@ -1,6 +1,7 @@
-// The input forms in the Windows build: the real day packed every way, and the cases of which
-// file counts and of damaged files, as the Linux tests have them (real_day_forms_test,
-// month_archive_test, hour_lookup_test). The forms are made on the build host by make_forms.py.
+// The input forms in the Windows build: the real day packed every way, its ESRI ASCII grids
+// included, and the cases of which file counts and of damaged files, as the Linux tests have them
+// (real_day_forms_test, month_archive_test, hour_lookup_test, ascii_forms_test). The forms are
+// made on the build host by make_forms.py.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -85,6 +86,7 @@ TEST(WindowsForms, TheRealDayInEveryFormGivesThePlainTreesResult) {
   ASSERT_EQ(plain.exit_status, 0);
   ASSERT_FALSE(plain.result.empty());
   auto name = [](int h) { return "raa01-rw_10000-221018" + TwoDigits(h) + "50-dwd---bin"; };
+  auto grid = [](int h) { return "RW_20221018-" + TwoDigits(h) + "50.asc"; };
   const std::vector<Form> cases = {
       {"gz", [&](const std::string& r, int h) { return r + "2022\\10\\" + name(h) + ".gz"; }},
       {"bz2", [&](const std::string& r, int h) { return r + "2022\\10\\" + name(h) + ".bz2"; }},
@@ -96,6 +98,19 @@ TEST(WindowsForms, TheRealDayInEveryFormGivesThePlainTreesResult) {
          return "/vsitar/{/vsitar/" + r + "2022\\RW202210.tar/RW-20221018.tar}/" + name(h);
        }},
       {"flat", [&](const std::string& r, int h) { return r + name(h) + ".gz"; }},
+      // The same hours as the ESRI ASCII grids they were made from.
+      {"asc_month", [&](const std::string& r, int h) { return r + "2022\\10\\" + grid(h); }},
+      {"asc_root", [&](const std::string& r, int h) { return r + grid(h); }},
+      {"asc_daily",
+       [&](const std::string& r, int h) {
+         return "/vsitar/" + r + "2022\\10\\RW-20221018.tar.gz/" + grid(h);
+       }},
+      {"asc_daily_root",
+       [&](const std::string& r, int h) { return "/vsitar/" + r + "RW-20221018.tar.gz/" + grid(h); }},
+      {"asc_month_tar",
+       [&](const std::string& r, int h) {
+         return "/vsitar/{/vsitar/" + r + "2022\\RW-202210.tar/RW-20221018.tar.gz}/" + grid(h);
+       }},
   };
   ExpectEveryForm(base, 2022, 10, 18, cases, plain.result);
 }
@@ -174,6 +189,18 @@ TEST(WindowsForms, WhichFileCountsAndDamagedFiles) {
       {"cut_targz_radklim",
        [&](const std::string& r) {
          return std::vector<std::string>{radklim(r, ".tar.gz", 0), data_error};
+       },
+       1},
+      {"asc_token",
+       [&](const std::string& r) {
+         return std::vector<std::string>{r + "2016\\06\\RW_20160601-0050.asc",
+                                         "EInOutError: E/A-Fehler 135"};
+       },
+       1},
+      {"asc_cut",
+       [&](const std::string& r) {
+         return std::vector<std::string>{r + "2016\\06\\RW_20160601-0050.asc",
+                                         "EInOutError: Versuch hinter dem Dateiende zu lesen"};
        },
        1},
       {"gzip_in_plain_name",

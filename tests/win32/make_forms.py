@@ -5,10 +5,12 @@
   make_forms.py SAMPLE_DATA OUT
 
 OUT/realday/<form>/: the real day of 18 October 2022 (the sample's hourly grids as binary RW
-files) in every form the weather service distributes, as tests/real_day_forms_test.cc packs it;
+files, and the grids themselves, asc_*) in every form the weather service distributes, as
+tests/real_day_forms_test.cc packs it;
 OUT/edge/<case>/: the hours of 1 June 2016 for the cases of tests/month_archive_test.cc and
 tests/hour_lookup_test.cc, each file holding 1 << hour in its first cell and its minute in the
-second, the archive cases also under the radar climatology's names (<case>_radklim);
+second, the archive cases also under the radar climatology's names (<case>_radklim), and damaged
+ESRI ASCII grids as tests/ascii_forms_test.cc damages them (asc_*);
 OUT/radklim/<form>/: a day of the climatology's hours (1 December 2025) made from its real hour,
 hour h's cell values times h % 7 + 1, in each form it comes in, as
 tests/radklim_period_test.cc makes them; radklim/grid_*: its hour 1 with a header that names
@@ -123,9 +125,10 @@ def realday(sample, out):
     for h in range(24):
         files[name("221018%02d50" % h)] = rw_of_grid(
             os.path.join(grids, "RW_20221018-%02d50.asc" % h), "%02d50" % h)
+    base = os.path.join(out, "realday")
+    ascii_forms(os.path.join(sample, "RW-20221018-asc.tar.gz"), grids, base)
     shutil.rmtree(grids)
     other = files[name("2210180750")]
-    base = os.path.join(out, "realday")
     order = sorted(files)
     for n in order:
         data = files[n]
@@ -149,7 +152,35 @@ def realday(sample, out):
         [("RW-20221018.tar", daily.getvalue())])
 
 
-def edge(out):
+def ascii_forms(daily, grids, base):
+    """The real day's ESRI ASCII grids as the climate data center ships them and users unpack
+    them: loose in the month's folder and in the root, the daily archive in either, and the
+    month's plain tar of daily archives. There the days before and after hold the 18th's names,
+    each with hour 7's grid, so that hours read from any other offset than the 18th's archive's
+    would change the result."""
+    asc = sorted(n for n in os.listdir(grids) if n.endswith(".asc"))
+    for form, folder in (("asc_month", "2022/10"), ("asc_root", "")):
+        os.makedirs(os.path.join(base, form, folder), exist_ok=True)
+        for n in asc:
+            shutil.copyfile(os.path.join(grids, n), os.path.join(base, form, folder, n))
+    for form, folder in (("asc_daily", "2022/10"), ("asc_daily_root", "")):
+        os.makedirs(os.path.join(base, form, folder), exist_ok=True)
+        shutil.copyfile(daily, os.path.join(base, form, folder, "RW-20221018.tar.gz"))
+    with open(daily, "rb") as f:
+        day = f.read()
+
+    packed = io.BytesIO()
+    with tarfile.open(fileobj=packed, mode="w:gz", compresslevel=1,
+                      format=tarfile.GNU_FORMAT) as t:
+        for n in asc:
+            t.add(os.path.join(grids, "RW_20221018-0750.asc"), arcname=n)
+    other = packed.getvalue()
+    tar(os.path.join(base, "asc_month_tar", "2022", "RW-202210.tar"),
+        [("RW-20221017.tar.gz", other), ("RW-20221018.tar.gz", day),
+         ("RW-20221019.tar.gz", other)])
+
+
+def edge(sample, out):
     base = os.path.join(out, "edge")
     m = lambda h, minute=50: (name("160601%02d%02d" % (h, minute)), marker_file(h, minute))
     k = lambda h: (name("160601%02d50" % h, RADKLIM_PREFIX), marker_file(h, 50))
@@ -186,6 +217,16 @@ def edge(out):
     tar(corrupt, [k(0), k(1), k(2)])
     with open(corrupt, "r+b") as f:
         f.truncate(1000)
+    # An ESRI ASCII grid (a real hour's) with a token that is no number in its 300th line, and
+    # one cut within its rows.
+    with tarfile.open(os.path.join(sample, "RW-20221018-asc.tar.gz")) as t:
+        grid = t.extractfile("RW_20221018-0050.asc").read()
+    lines = grid.split(b"\n")
+    assert lines[299].startswith(b"-1 ")
+    lines[299] = b"x" + lines[299][2:]
+    asc = os.path.join("2016", "06", "RW_20160601-0050.asc")
+    write(os.path.join(base, "asc_token", asc), b"\n".join(lines))
+    write(os.path.join(base, "asc_cut", asc), grid[:900000])
 
 
 def main():
@@ -193,7 +234,7 @@ def main():
     if os.path.isdir(out):
         shutil.rmtree(out)
     realday(sample, out)
-    edge(out)
+    edge(sample, out)
     radklim(sample, out)
     open(os.path.join(out, "done"), "w").close()
 
