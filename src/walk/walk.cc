@@ -62,7 +62,7 @@ HourCounts RunWalk(const Period& period, const std::string& Pfad, SumGrid& Summe
   ConsoleLines printed(con);
   CountedLines lines(printed);
   const HourWalk walk{Pfad, days, hours, lines, nullptr};
-  const WalkPlan plan = workers > 1 ? PlanSegments(files, Pfad, days) : WalkPlan{};
+  const WalkPlan plan = workers > 1 ? PlanSegments(files, Pfad, days, &seen) : WalkPlan{};
   const std::vector<WalkSegment>& segments = plan.segments;
   const bool ahead = std::any_of(segments.begin(), segments.end(),
                                  [](const WalkSegment& s) { return !s.on_main; });
