@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Times the program on compressed, archived and HDF5 hours against the system's own unpacking.
 
-  compressed.py PROGRAM [--runs N] [--work DIR]
+  compressed.py PROGRAM [--runs N] [--work DIR] [--ascii-only]
 
 The forms, each made once into the work directory and kept there with --work:
 - bench's 31-day archive (make_archive.py, from 1 January 2016) with every hour gzipped (.gz beside
@@ -19,9 +19,13 @@ The forms, each made once into the work directory and kept there with --work:
   RW-hdf5-YYMMDD.tar.gz a day in one flat folder, with 24 members a day (the hour's file) and with
   144 (every ten-minute product), against `tar -xzOf` of every archive, and the 24 against a
   user's first Python script (hdf5_peer.py: tarfile, h5py, numpy, the map made once); their result
-  must equal the program's on one processor.
-Each is timed on all the processors this process may use, and (but HDF5) with the program and the
-other tool alike on CPU 0, or CPUs 0 and 1 for the monthly archives of either kind; warm, the program and the
+  must equal the program's on one processor;
+- a year of ESRI ASCII hours (ascii_year.py: 2023 as the data center's historical layout holds
+  it, a plain RW-<YYYYMM>.tar a month of daily RW-<YYYYMMDD>.tar.gz archives, each day the real
+  day with its grids' rows rotated) and its January alone, against `tar -xzOf` of every daily
+  archive; their results must equal numpy's sums of the same grids (--ascii-only: these alone).
+Each is timed on all the processors this process may use, and (but HDF5 and the ASCII month) with
+the program and the other tool alike on CPU 0, or CPUs 0 and 1 for the monthly archives of either kind; warm, the program and the
 other in turns. Every result the program writes must equal the plain tree's (for HDF5: the
 one-processor run's). Prints each comparison's medians and spreads, then per setting a summary
 table after the machine line: the program's time over the other's against its target and the
@@ -42,6 +46,7 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import compare  # noqa: E402  (bench's own helpers)
+import ascii_year  # noqa: E402
 import hdf5_days  # noqa: E402
 
 START, DAYS = datetime.date(2016, 1, 1), 31
@@ -49,6 +54,7 @@ YEAR_START, YEAR_DAYS = datetime.date(2015, 6, 15), 366
 HDF5_DAY = datetime.date(2025, 9, 22)  # the sample's day
 HDF5_SAMPLE = os.path.join(HERE, "..", "tests", "data", "raa01-rw_10000-latest-dwd---bin.hdf5")
 HDF5_DAYS_START, HDF5_DAYS = datetime.date(2026, 1, 1), 31
+ASCII_START, ASCII_YEAR_DAYS, ASCII_MONTH_DAYS = datetime.date(2023, 1, 1), 365, 31
 RSS_TARGET_MB = 64  # with threads
 
 # form: where the hours are, the period, the result they must give and the tool to time against;
@@ -203,81 +209,120 @@ def summary(title, rows, work):
                prog / other, target, met, rss_mb, rss_note))
 
 
+def ascii_settings(work, program, everyone):
+    """The ESRI ASCII year in the historical layout (ascii_year.py) and its first month alone,
+    against `tar -xzOf` of their daily archives one after the other; each result must equal
+    numpy's sum of the same grids from their text."""
+    root = made_once(os.path.join(work, "asc%d" % ASCII_START.year) + "/",
+                     lambda root: ascii_year.make(root, ASCII_START, ASCII_YEAR_DAYS))
+    months = os.path.join(root, "months") + "/"
+    first = os.path.join("%d" % ASCII_START.year, "RW-%s.tar" % ASCII_START.strftime("%Y%m"))
+
+    def link_first_month(month_root):
+        os.makedirs(os.path.dirname(os.path.join(month_root, first)))
+        os.link(os.path.join(months, first), os.path.join(month_root, first))
+    month = made_once(os.path.join(work, "asc%d-month" % ASCII_START.year) + "/",
+                      link_first_month)
+    day_archives = compare.archive_files(os.path.join(root, "days"))
+
+    def form(name, form_root, days):
+        expected = os.path.join(work, "asc%d-mean-%d.asc" % (ASCII_START.year, days))
+        if not os.path.exists(expected):
+            ascii_year.expected(expected + ".part", ASCII_START, days)
+            os.rename(expected + ".part", expected)
+        return Form(name, form_root, ASCII_START, days, expected,
+                    "tar -xzOf (%d archives)" % days,
+                    ["sh", "-c", 'for a; do tar -xzOf "$a"; done', "sh"] + day_archives[:days])
+    year_form = form("ASCII year", months, ASCII_YEAR_DAYS)
+    month_form = form("ASCII month", month, ASCII_MONTH_DAYS)
+    return [("all processors", [(year_form, everyone, 0.05), (month_form, everyone, 0.05)]),
+            ("pinned: program and other tool alike", [(year_form, {0}, 0.5)])]
+
+
+def other_settings(work, program, everyone):
+    """The forms but the ASCII ones, made once, with their settings and targets."""
+    plain31, out31 = compare.archive(work, START, DAYS, 0)
+    year = os.path.join(work, "year366")
+    plain366, out366 = compare.archive(year, YEAR_START, YEAR_DAYS, 0)
+    gz = made_once(os.path.join(work, "gz31") + "/", pack_hours(plain31, "gzip", ".gz"))
+    bz2 = made_once(os.path.join(work, "bz231") + "/", pack_hours(plain31, "bzip2", ".bz2"))
+    tars = made_once(os.path.join(year, "targz366") + "/", pack_months(plain366))
+    radklim366, out_radklim366 = compare.archive(year, YEAR_START, YEAR_DAYS, 48, radklim=True)
+    radklim_tars = made_once(os.path.join(year, "radklimtargz366") + "/",
+                             pack_months(radklim366, "RW2017.002_"))
+    hdf5 = made_once(os.path.join(work, "hdf5day") + "/", make_hdf5_day)
+
+    daily = {n: made_once(os.path.join(work, "hdf5days%d" % n) + "/",
+                          lambda root, n=n: hdf5_days.make(root, HDF5_DAYS_START, HDF5_DAYS, n))
+             for n in (24, 144)}
+
+    month_archives = compare.archive_files(tars)
+    expected31 = result_of(program_on(program, plain31, START, DAYS, everyone, out31))
+    gz_form = Form("hourly .gz", gz, START, DAYS, expected31, "zcat",
+                   ["zcat"] + compare.archive_files(gz))
+    bz2_form = Form("hourly .bz2", bz2, START, DAYS, expected31, "bzcat",
+                    ["bzcat"] + compare.archive_files(bz2))
+    tar_form = Form("monthly tar.gz", tars, YEAR_START, YEAR_DAYS,
+                    result_of(program_on(program, plain366, YEAR_START, YEAR_DAYS, everyone,
+                                         out366)),
+                    "tar -xzOf (%d archives)" % len(month_archives),
+                    ["sh", "-c", 'for a; do tar -xzOf "$a"; done', "sh"] + month_archives)
+    radklim_form = Form("RADKLIM tar.gz", radklim_tars, YEAR_START, YEAR_DAYS,
+                        result_of(program_on(program, radklim366, YEAR_START, YEAR_DAYS,
+                                             everyone, out_radklim366)),
+                        "rw_period_mean, monthly tar.gz", None, tar_form)
+    hdf5_form = Form("HDF5", hdf5, HDF5_DAY, 1, os.path.join(work, "hdf5-one.asc"),
+                     "rw_period_mean on CPU 0", None)
+    shutil.copyfile(result_of(program_on(program, hdf5, HDF5_DAY, 1, {0},
+                                         os.path.join(work, "out-hdf5-ref") + "/")),
+                    hdf5_form.expected)
+
+    daily_expected = os.path.join(work, "hdf5days-one.asc")
+    shutil.copyfile(result_of(program_on(program, daily[24], HDF5_DAYS_START, HDF5_DAYS, {0},
+                                         os.path.join(work, "out-hdf5days-ref") + "/")),
+                    daily_expected)
+
+    def daily_form(n, other_name, other_cmd):
+        return Form("daily HDF5 %d" % n, daily[n], HDF5_DAYS_START, HDF5_DAYS, daily_expected,
+                    other_name, other_cmd)
+    daily_tar = {n: daily_form(n, "tar -xzOf (%d archives)" % HDF5_DAYS,
+                               ["sh", "-c", 'for a; do tar -xzOf "$a"; done', "sh"] +
+                               compare.archive_files(daily[n])) for n in (24, 144)}
+    daily_peer = daily_form(24, "Python script", [
+        compare.PY, os.path.join(HERE, "hdf5_peer.py"), daily[24],
+        HDF5_DAYS_START.isoformat(), str(HDF5_DAYS)])
+
+    return [
+        ("all processors", [(gz_form, everyone, 0.1), (bz2_form, everyone, 0.15),
+                            (tar_form, everyone, 0.05), (radklim_form, everyone, 1.3),
+                            (hdf5_form, everyone, 0.3),
+                            (daily_tar[24], everyone, 0.15), (daily_tar[144], everyone, 0.04),
+                            (daily_peer, everyone, 0.02)]),
+        ("pinned: program and other tool alike", [(gz_form, {0}, 0.25), (bz2_form, {0}, 1.0),
+                                                  (tar_form, {0, 1}, 0.2),
+                                                  (radklim_form, {0, 1}, 1.3),
+                                                  (daily_tar[24], {0, 1}, 0.6)]),
+    ]
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("program")
     ap.add_argument("--runs", type=int, default=3)
     ap.add_argument("--work", help="keep the forms here (default: a temporary directory)")
+    ap.add_argument("--ascii-only", action="store_true", help="only the ESRI ASCII year and month")
     a = ap.parse_args()
     program = os.path.abspath(a.program)
     work = a.work or tempfile.mkdtemp(prefix="rwpm-bench-")
     os.makedirs(work, exist_ok=True)
     everyone = os.sched_getaffinity(0)
     try:
-        plain31, out31 = compare.archive(work, START, DAYS, 0)
-        year = os.path.join(work, "year366")
-        plain366, out366 = compare.archive(year, YEAR_START, YEAR_DAYS, 0)
-        gz = made_once(os.path.join(work, "gz31") + "/", pack_hours(plain31, "gzip", ".gz"))
-        bz2 = made_once(os.path.join(work, "bz231") + "/", pack_hours(plain31, "bzip2", ".bz2"))
-        tars = made_once(os.path.join(year, "targz366") + "/", pack_months(plain366))
-        radklim366, out_radklim366 = compare.archive(year, YEAR_START, YEAR_DAYS, 48, radklim=True)
-        radklim_tars = made_once(os.path.join(year, "radklimtargz366") + "/",
-                                 pack_months(radklim366, "RW2017.002_"))
-        hdf5 = made_once(os.path.join(work, "hdf5day") + "/", make_hdf5_day)
-
-        daily = {n: made_once(os.path.join(work, "hdf5days%d" % n) + "/",
-                              lambda root, n=n: hdf5_days.make(root, HDF5_DAYS_START, HDF5_DAYS, n))
-                 for n in (24, 144)}
-
-        month_archives = compare.archive_files(tars)
-        expected31 = result_of(program_on(program, plain31, START, DAYS, everyone, out31))
-        gz_form = Form("hourly .gz", gz, START, DAYS, expected31, "zcat",
-                       ["zcat"] + compare.archive_files(gz))
-        bz2_form = Form("hourly .bz2", bz2, START, DAYS, expected31, "bzcat",
-                        ["bzcat"] + compare.archive_files(bz2))
-        tar_form = Form("monthly tar.gz", tars, YEAR_START, YEAR_DAYS,
-                        result_of(program_on(program, plain366, YEAR_START, YEAR_DAYS, everyone,
-                                             out366)),
-                        "tar -xzOf (%d archives)" % len(month_archives),
-                        ["sh", "-c", 'for a; do tar -xzOf "$a"; done', "sh"] + month_archives)
-        radklim_form = Form("RADKLIM tar.gz", radklim_tars, YEAR_START, YEAR_DAYS,
-                            result_of(program_on(program, radklim366, YEAR_START, YEAR_DAYS,
-                                                 everyone, out_radklim366)),
-                            "rw_period_mean, monthly tar.gz", None, tar_form)
-        hdf5_form = Form("HDF5", hdf5, HDF5_DAY, 1, os.path.join(work, "hdf5-one.asc"),
-                         "rw_period_mean on CPU 0", None)
-        shutil.copyfile(result_of(program_on(program, hdf5, HDF5_DAY, 1, {0},
-                                             os.path.join(work, "out-hdf5-ref") + "/")),
-                        hdf5_form.expected)
-
-        daily_expected = os.path.join(work, "hdf5days-one.asc")
-        shutil.copyfile(result_of(program_on(program, daily[24], HDF5_DAYS_START, HDF5_DAYS, {0},
-                                             os.path.join(work, "out-hdf5days-ref") + "/")),
-                        daily_expected)
-
-        def daily_form(n, other_name, other_cmd):
-            return Form("daily HDF5 %d" % n, daily[n], HDF5_DAYS_START, HDF5_DAYS, daily_expected,
-                        other_name, other_cmd)
-        daily_tar = {n: daily_form(n, "tar -xzOf (%d archives)" % HDF5_DAYS,
-                                   ["sh", "-c", 'for a; do tar -xzOf "$a"; done', "sh"] +
-                                   compare.archive_files(daily[n])) for n in (24, 144)}
-        daily_peer = daily_form(24, "Python script", [
-            compare.PY, os.path.join(HERE, "hdf5_peer.py"), daily[24],
-            HDF5_DAYS_START.isoformat(), str(HDF5_DAYS)])
-
+        settings = ascii_settings(work, program, everyone)
+        if not a.ascii_only:
+            settings = [(title, cases + ascii_cases) for (title, cases), (_, ascii_cases) in
+                        zip(other_settings(work, program, everyone), settings)]
         print("\n" + compare.machine_line(work))
         print("warm page cache; %d runs each, the program and the other in turns" % a.runs)
-        settings = [
-            ("all processors", [(gz_form, everyone, 0.1), (bz2_form, everyone, 0.15),
-                                (tar_form, everyone, 0.05), (radklim_form, everyone, 1.3),
-                                (hdf5_form, everyone, 0.3),
-                                (daily_tar[24], everyone, 0.15), (daily_tar[144], everyone, 0.04),
-                                (daily_peer, everyone, 0.02)]),
-            ("pinned: program and other tool alike", [(gz_form, {0}, 0.25), (bz2_form, {0}, 1.0),
-                                                      (tar_form, {0, 1}, 0.2),
-                                                      (radklim_form, {0, 1}, 1.3),
-                                                      (daily_tar[24], {0, 1}, 0.6)]),
-        ]
         tables = []
         for title, cases in settings:
             rows = [(form, cpus, target, compared(work, program, form, cpus, a.runs))

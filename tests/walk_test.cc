@@ -11,6 +11,7 @@
 #include "core/failure.h"
 #include "support/date_parts.h"
 #include "support/fake_console.h"
+#include "support/memory_files.h"
 #include "support/program.h"
 #include "support/run_fields.h"
 #include "support/rw_files.h"
@@ -208,6 +209,36 @@ TEST(WalkProgram, EmptyRwFileFailsTheRun) {
   ASSERT_GE(r.out.size(), tail.size());
   EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
   EXPECT_EQ(r.exit_status, 1);
+}
+
+// A month's plain tar of daily archives is indexed from its headers once a run, whether the
+// run's threads plan its days or walk them: then only each day's archive is read, from its offset.
+TEST(WalkMonthDays, TheMonthsTarIsIndexedOnceARun) {
+  test::MemoryFiles files;
+  const std::string root = "/r/", tar = root + "2016/RW-201606.tar";
+  constexpr int kDays = 3;
+  std::vector<test::PackedMember> days;
+  for (int d = 1; d <= kDays; ++d) {
+    const std::string date = "1606" + test::TwoDigits(d);
+    days.push_back({"RW-20" + date + ".tar.gz",
+                    test::TarBytes({{"raa01-rw_10000-" + date + "0050-dwd---bin",
+                                     test::MakeRwFile("RW\3", {1})}},
+                                   "gzip")});
+  }
+  files.Put(tar, test::TarBytes(days));
+  test::FakeConsoleIo io{""};
+  Console con{io, ConsoleEncoding::Utf8()};
+  Period period;
+  period.datumZeitstart = EncodeDate(2016, 6, 1);
+  period.AnzahlTage = kDays;
+  SumGrid Summe;
+  for (const int workers : {1, 4}) {
+    SCOPED_TRACE(workers);
+    const size_t before = files.Opens(tar);
+    const HourCounts counts = RunWalk(period, root, Summe, con, files, workers);
+    EXPECT_EQ(counts.Gefunden, kDays);
+    EXPECT_EQ(files.Opens(tar) - before, 1 + kDays);  // the index, then each day's archive
+  }
 }
 
 }  // namespace

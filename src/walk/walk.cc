@@ -93,7 +93,7 @@ HourCounts RunWalk(const Period& period, const std::string& Pfad, SumGrid& Summe
   if (results != nullptr) counted_ends.emplace(*results, lines);
   StretchEnds* const ends = counted_ends ? &*counted_ends : nullptr;
   const HourWalk walk{Pfad, days, hours, lines, nullptr, ends};
-  WalkPlan plan = workers > 1 ? PlanSegments(files, Pfad, days) : WalkPlan{};
+  WalkPlan plan = workers > 1 ? PlanSegments(files, Pfad, days, &seen) : WalkPlan{};
   const std::vector<WalkSegment>& segments = plan.segments;
   const bool ahead = std::any_of(segments.begin(), segments.end(),
                                  [](const WalkSegment& s) { return !s.on_main; });

@@ -31,12 +31,13 @@ void AddDay(std::vector<WalkSegment>& segments, size_t first, bool joins, bool o
 }  // namespace
 
 WalkPlan PlanSegments(const FileSystem& files, const std::string& Pfad,
-                      const std::vector<PeriodDay>& days) {
+                      const std::vector<PeriodDay>& days, SeenArchives* run_seen) {
   WalkPlan plan;
   std::vector<WalkSegment>& segments = plan.segments;
   bool month_open = false;  // the last segment is a month's archive, that of the day before
   // The months' tars of daily archives, each read for its days once.
-  SeenArchives seen;
+  SeenArchives own_seen;
+  SeenArchives& seen = run_seen != nullptr ? *run_seen : own_seen;
   for (size_t d = 0; d < days.size(); ++d) {
     const PeriodDay& day = days[d];
     const size_t first = d * 24;

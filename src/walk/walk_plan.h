@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/sum_grid.h"
+#include "hours/seen_archives.h"
 #include "platform/file_system.h"
 #include "walk/walk_hours.h"
 
@@ -57,9 +58,10 @@ struct WalkPlan {
 /// best; the days of a month's archive are one segment, as the archive is read once from its
 /// start; a daily archive is one; a day of compressed or HDF5 files is an hour to a segment. Its
 /// threads' readers and what they share are those of the dearest store, its threads at most those
-/// of the store that keeps the fewest busy.
+/// of the store that keeps the fewest busy. The months' tars of daily archives are indexed
+/// through `seen`, the run's (which its walk then finds them in), or the plan's own.
 WalkPlan PlanSegments(const FileSystem& files, const std::string& Pfad,
-                      const std::vector<PeriodDay>& days);
+                      const std::vector<PeriodDay>& days, SeenArchives* seen = nullptr);
 
 /// How many threads walk a plan ahead, and how many segments they may hold walked and not yet
 /// replayed (WalkAhead takes at least one).

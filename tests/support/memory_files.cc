@@ -139,10 +139,20 @@ PathKind MemoryFiles::Look(const std::string& path) const {
   return it == entries_.end() ? PathKind::kNone : it->second.kind;
 }
 
+size_t MemoryFiles::Opens(const std::string& path) const {
+  const std::lock_guard<std::mutex> lock(opens_mutex_);
+  const auto it = entries_.find(path);
+  return it == entries_.end() ? 0 : it->second.opens;
+}
+
 int32_t MemoryFiles::Open(const std::string& path, std::unique_ptr<ReadFile>& file) const {
   const auto it = entries_.find(path);
   if (it == entries_.end()) return io_code::kFileNotFound;
   const Entry& e = it->second;
+  {
+    const std::lock_guard<std::mutex> lock(opens_mutex_);
+    ++e.opens;
+  }
   if (e.open_failure != 0) return e.open_failure;
   if (e.kind != PathKind::kRegular) return io_code::kAccessDenied;
   file = std::make_unique<MemoryFile>(e.bytes, e.identity);

@@ -28,6 +28,8 @@ class MemoryFiles final : public FileSystem {
 
   /// The paths asked about by Look, in order, since the last call.
   std::vector<std::string> TakeLooks();
+  /// How many times `path` was opened since it was first put.
+  size_t Opens(const std::string& path) const;
   /// Whether Look keeps the paths for TakeLooks; it does unless told not to, which a long walk's
   /// tree is, so that its looks take no memory that a test counts.
   void KeepLooks(bool keep) { keep_looks_ = keep; }
@@ -41,12 +43,14 @@ class MemoryFiles final : public FileSystem {
     std::shared_ptr<const std::string> bytes;
     FileIdentity identity;
     int32_t open_failure = 0;
+    mutable size_t opens = 0;  // under opens_mutex_
   };
   std::map<std::string, Entry> entries_;
   uint64_t files_made_ = 0;
   bool keep_looks_ = true;
   mutable std::mutex looks_mutex_;
   mutable std::vector<std::string> looks_;
+  mutable std::mutex opens_mutex_;
 };
 
 /// A member of a tar archive made in memory: a regular file.
