@@ -31,7 +31,7 @@ constexpr int kChunk = 16;
 
 // A row's values as they are read, and room for what the fast loop writes past the last one.
 struct RowValues {
-  alignas(16) uint16_t values[kColumns + kChunk];
+  alignas(16) uint16_t values[kColumns + 2 * kChunk];
 };
 
 #if RWPM_ASCII_VECTORS
@@ -52,6 +52,22 @@ uint32_t Bits(__m128i lanes) { return static_cast<uint32_t>(_mm_movemask_epi8(la
 // fifth digit of a token. Those, and the tokens after them, are the plain reading's. A chunk
 // begins with the blank after the last value read, so that each token taken is a blank and a
 // value, as the plain reading takes it, and the value is the digits before the next blank.
+// From the chunk's bytes as bits (`bytes` has one for each): the blanks that begin and end the
+// tokens taken, 1 for none. A minus too near the chunk's end for its " -1 " to be seen is odd.
+inline uint32_t TakenBlanks(uint32_t blanks, uint32_t digits, uint32_t minuses, uint32_t ones,
+                            uint32_t bytes) {
+  uint32_t odd = ~(blanks | digits | minuses) & bytes;
+  odd |= blanks & (blanks << 1);
+  odd |= minuses & ~((blanks << 1) & (ones >> 1) & (blanks >> 2));
+  odd |= digits & (digits << 1) & (digits << 2) & (digits << 3) & (digits << 4);
+  // The usual chunk is all tokens: its next one is known from the blanks alone, which the
+  // processor can guess on, so that each chunk waits for no more than the blanks of the last.
+  uint32_t taken = blanks;
+  if (__builtin_expect(odd != 0, 0)) taken &= (odd & (0u - odd)) - 1;
+  return taken;
+}
+
+// Sixteen bytes from a blank: false if they begin no token that the fast loop takes.
 inline bool ReadChunk(const unsigned char* bytes, Chunk& chunk) {
   const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
   const uint32_t blanks = Bits(_mm_cmpeq_epi8(text, _mm_set1_epi8(' ')));
@@ -60,20 +76,9 @@ inline bool ReadChunk(const unsigned char* bytes, Chunk& chunk) {
   const __m128i digit =
       _mm_cmpeq_epi8(_mm_min_epu8(digit_values, _mm_set1_epi8(9)), digit_values);
   const __m128i minus = _mm_cmpeq_epi8(text, _mm_set1_epi8('-'));
-  const uint32_t digits = Bits(digit);
-  const uint32_t minuses = Bits(minus);
-  const uint32_t ones = Bits(_mm_cmpeq_epi8(text, _mm_set1_epi8('1')));
-  uint32_t odd = ~(blanks | digits | minuses) & 0xFFFF;
-  odd |= blanks & (blanks << 1);
-  odd |= minuses & ~((blanks << 1) & (ones >> 1) & (blanks >> 2));
-  odd |= digits & (digits << 1) & (digits << 2) & (digits << 3) & (digits << 4);
-  // The usual chunk is all tokens: its next one is known from the blanks alone, which the
-  // processor can guess on, so that each chunk waits for no more than the blanks of the last.
-  uint32_t taken = blanks;
-  if (__builtin_expect(odd != 0, 0)) {
-    taken &= (odd & (0u - odd)) - 1;
-    if (taken == 1) return false;
-  }
+  const uint32_t taken = TakenBlanks(blanks, Bits(digit), Bits(minus),
+                                     Bits(_mm_cmpeq_epi8(text, _mm_set1_epi8('1'))), 0xFFFF);
+  if (taken == 1) return false;
   chunk.ends = (taken & ~1u) >> 1;
   chunk.advance = 31 - __builtin_clz(taken);
 
@@ -108,6 +113,8 @@ constexpr ByteBits kByteBits;
 // The baseline's SSE2 cannot gather lanes: the values go out one by one, as many as a chunk can
 // hold (seven), whether it holds them or not, so that no branch depends on the count.
 struct BaselineLoop {
+  static constexpr int kBytes = kChunk;
+
   static int Chunk(const unsigned char* bytes, uint16_t* out, int room, int& advance) {
     rwpm::Chunk chunk;
     if (!ReadChunk(bytes, chunk)) return 0;
@@ -136,9 +143,9 @@ template <class Loop>
 RWPM_INLINE_INTO_CALLER void ReadRow(ascii_text::Bytes& text, uint16_t* values, int& column) {
   while (column < kColumns) {
 #if RWPM_ASCII_VECTORS
-    if (text.Ahead() >= kChunk) {
+    if (text.Ahead() >= Loop::kBytes) {
       const unsigned char* const from = text.Here();
-      const unsigned char* const last = from + (text.Ahead() - kChunk);
+      const unsigned char* const last = from + (text.Ahead() - Loop::kBytes);
       const unsigned char* at = from;
       for (int tokens = 1; tokens > 0 && at <= last;) {
         int advance = 0;
@@ -218,24 +225,78 @@ struct Gathers {
 };
 constexpr Gathers kGathers;
 
-// A shuffle per half of the chunk gathers its values to the front: two stores of eight lanes.
+// The bytes of `x` moved `n` places up across both halves, zeros coming in: AVX2's byte shifts
+// stay within each half.
+template <int n>
+RWPM_TARGET_AVX2 inline __m256i ShiftUp(__m256i x) {
+  return _mm256_alignr_epi8(x, _mm256_permute2x128_si256(x, x, 0x08), 16 - n);
+}
+
+RWPM_TARGET_AVX2 inline uint32_t Bits(__m256i lanes) {
+  return static_cast<uint32_t>(_mm256_movemask_epi8(lanes));
+}
+
+// The shuffles of two sets of eight lanes, one for each half.
+RWPM_TARGET_AVX2 inline __m256i Gather(uint32_t first, uint32_t second) {
+  return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(kGathers.control[second]),
+                             reinterpret_cast<const __m128i*>(kGathers.control[first]));
+}
+
+// Thirty-two bytes a chunk, read as ReadChunk reads sixteen: each chunk still waits for the last
+// one's blanks, but every wait brings twice the tokens. A shuffle per eight lanes gathers the
+// values to the front: four stores of eight lanes.
 struct Avx2Loop {
+  static constexpr int kBytes = 32;
+
   RWPM_TARGET_AVX2 static int Chunk(const unsigned char* bytes, uint16_t* out, int room,
                                     int& advance) {
-    rwpm::Chunk chunk;
-    if (!ReadChunk(bytes, chunk)) return 0;
-    const uint32_t low = chunk.ends & 0xFF, high = chunk.ends >> 8;
-    const int first = __builtin_popcount(low);
-    const int tokens = first + __builtin_popcount(high);
+    const __m256i text = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
+    const uint32_t blanks = Bits(_mm256_cmpeq_epi8(text, _mm256_set1_epi8(' ')));
+    if ((blanks & 1) == 0) return 0;
+    const __m256i digit_values = _mm256_sub_epi8(text, _mm256_set1_epi8('0'));
+    const __m256i digit =
+        _mm256_cmpeq_epi8(_mm256_min_epu8(digit_values, _mm256_set1_epi8(9)), digit_values);
+    const __m256i minus = _mm256_cmpeq_epi8(text, _mm256_set1_epi8('-'));
+    const uint32_t taken =
+        TakenBlanks(blanks, Bits(digit), Bits(minus),
+                    Bits(_mm256_cmpeq_epi8(text, _mm256_set1_epi8('1'))), 0xFFFFFFFF);
+    if (taken == 1) return 0;
+    const uint32_t ends = (taken & ~1u) >> 1;
+    const uint32_t e0 = ends & 0xFF, e1 = ends >> 8 & 0xFF, e2 = ends >> 16 & 0xFF, e3 = ends >> 24;
+    const int c0 = __builtin_popcount(e0), c1 = __builtin_popcount(e1);
+    const int c2 = __builtin_popcount(e2);
+    const int tokens = c0 + c1 + c2 + __builtin_popcount(e3);
     if (tokens > room) return 0;
-    const auto control = [](uint32_t mask) {
-      return _mm_load_si128(reinterpret_cast<const __m128i*>(kGathers.control[mask]));
-    };
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
-                     _mm_shuffle_epi8(chunk.low, control(low)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + first),
-                     _mm_shuffle_epi8(chunk.high, control(high)));
-    advance = chunk.advance;
+
+    // ReadChunk's sums: the digit, ten times the one before, a hundred times the pair before.
+    const __m256i value =
+        _mm256_andnot_si256(ShiftUp<1>(minus), _mm256_and_si256(digit_values, digit));
+    const __m256i twice = _mm256_add_epi8(ShiftUp<1>(value), ShiftUp<1>(value));
+    const __m256i four = _mm256_add_epi8(twice, twice);
+    const __m256i pair =
+        _mm256_add_epi8(_mm256_add_epi8(value, twice), _mm256_add_epi8(four, four));
+    const __m256i digit_before = ShiftUp<1>(digit);
+    const __m256i two_before = _mm256_and_si256(digit_before, ShiftUp<1>(digit_before));
+    const __m256i high_pair = _mm256_and_si256(ShiftUp<2>(pair), two_before);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i hundred = _mm256_set1_epi16(100);
+    // Lanes of bytes 0 to 7 and 16 to 23, and of 8 to 15 and 24 to 31.
+    const __m256i low =
+        _mm256_add_epi16(_mm256_unpacklo_epi8(pair, zero),
+                         _mm256_mullo_epi16(_mm256_unpacklo_epi8(high_pair, zero), hundred));
+    const __m256i high =
+        _mm256_add_epi16(_mm256_unpackhi_epi8(pair, zero),
+                         _mm256_mullo_epi16(_mm256_unpackhi_epi8(high_pair, zero), hundred));
+    const __m256i gathered_low = _mm256_shuffle_epi8(low, Gather(e0, e2));
+    const __m256i gathered_high = _mm256_shuffle_epi8(high, Gather(e1, e3));
+    __m128i* const to = reinterpret_cast<__m128i*>(out);
+    _mm_storeu_si128(to, _mm256_castsi256_si128(gathered_low));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c0), _mm256_castsi256_si128(gathered_high));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c0 + c1),
+                     _mm256_extracti128_si256(gathered_low, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c0 + c1 + c2),
+                     _mm256_extracti128_si256(gathered_high, 1));
+    advance = 31 - __builtin_clz(taken);
     return tokens;
   }
 };
