@@ -36,15 +36,6 @@ struct RowValues {
 
 #if RWPM_ASCII_VECTORS
 
-// What sixteen bytes from a blank hold for the fast loop: the tokens that it takes, each ended
-// by a blank within them, and the value of the digits up to every byte.
-struct Chunk {
-  __m128i low, high;  // 16-bit lanes: bytes 0 to 7, 8 to 15
-  uint32_t ends;      // a bit for the last byte of every token taken
-  int tokens;
-  int advance;  // to the blank after the last token taken
-};
-
 uint32_t Bits(__m128i lanes) { return static_cast<uint32_t>(_mm_movemask_epi8(lanes)); }
 
 // Takes the tokens up to the first byte that is not as the fast loop reads it: a byte other than
@@ -67,26 +58,22 @@ inline uint32_t TakenBlanks(uint32_t blanks, uint32_t digits, uint32_t minuses, 
   return taken;
 }
 
-// Sixteen bytes from a blank: false if they begin no token that the fast loop takes.
-inline bool ReadChunk(const unsigned char* bytes, Chunk& chunk) {
-  const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-  const uint32_t blanks = Bits(_mm_cmpeq_epi8(text, _mm_set1_epi8(' ')));
-  if ((blanks & 1) == 0) return false;
-  const __m128i digit_values = _mm_sub_epi8(text, _mm_set1_epi8('0'));
-  const __m128i digit =
-      _mm_cmpeq_epi8(_mm_min_epu8(digit_values, _mm_set1_epi8(9)), digit_values);
-  const __m128i minus = _mm_cmpeq_epi8(text, _mm_set1_epi8('-'));
-  const uint32_t taken = TakenBlanks(blanks, Bits(digit), Bits(minus),
-                                     Bits(_mm_cmpeq_epi8(text, _mm_set1_epi8('1'))), 0xFFFF);
-  if (taken == 1) return false;
-  chunk.ends = (taken & ~1u) >> 1;
-  chunk.advance = 31 - __builtin_clz(taken);
+// Sixteen bytes as bits: the blanks, digits, minuses and ones among them.
+struct ByteMasks {
+  uint32_t blanks, digits, minuses, ones;
+};
 
+// The bytes' masks, and the value of the digits up to every byte (16-bit lanes: bytes 0 to 7 in
+// `low`, 8 to 15 in `high`), right from the fourth byte on, which has the three before it.
+inline ByteMasks ReadBytes(__m128i text, __m128i& low, __m128i& high) {
+  const __m128i digit_values = _mm_sub_epi8(text, _mm_set1_epi8('0'));
+  const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(digit_values, _mm_set1_epi8(9)), digit_values);
+  const __m128i minus = _mm_cmpeq_epi8(text, _mm_set1_epi8('-'));
   // The 1 of a -1 counts 0, as the minus does; a digit adds ten times the digit before it in its
   // token, and the pair before that a hundred times itself: four digits at most.
   const __m128i zero = _mm_setzero_si128();
-  const __m128i value = _mm_andnot_si128(_mm_slli_si128(minus, 1),
-                                         _mm_and_si128(digit_values, digit));
+  const __m128i value =
+      _mm_andnot_si128(_mm_slli_si128(minus, 1), _mm_and_si128(digit_values, digit));
   const __m128i before = _mm_and_si128(_mm_slli_si128(value, 1), _mm_slli_si128(digit, 1));
   const __m128i twice = _mm_add_epi8(before, before);
   const __m128i eight = _mm_add_epi8(_mm_add_epi8(twice, twice), _mm_add_epi8(twice, twice));
@@ -94,11 +81,12 @@ inline bool ReadChunk(const unsigned char* bytes, Chunk& chunk) {
   const __m128i two_before = _mm_and_si128(_mm_slli_si128(digit, 1), _mm_slli_si128(digit, 2));
   const __m128i high_pair = _mm_and_si128(_mm_slli_si128(pair, 2), two_before);
   const __m128i hundred = _mm_set1_epi16(100);
-  chunk.low = _mm_add_epi16(_mm_unpacklo_epi8(pair, zero),
-                            _mm_mullo_epi16(_mm_unpacklo_epi8(high_pair, zero), hundred));
-  chunk.high = _mm_add_epi16(_mm_unpackhi_epi8(pair, zero),
-                             _mm_mullo_epi16(_mm_unpackhi_epi8(high_pair, zero), hundred));
-  return true;
+  low = _mm_add_epi16(_mm_unpacklo_epi8(pair, zero),
+                      _mm_mullo_epi16(_mm_unpacklo_epi8(high_pair, zero), hundred));
+  high = _mm_add_epi16(_mm_unpackhi_epi8(pair, zero),
+                       _mm_mullo_epi16(_mm_unpackhi_epi8(high_pair, zero), hundred));
+  return {Bits(_mm_cmpeq_epi8(text, _mm_set1_epi8(' '))), Bits(digit), Bits(minus),
+          Bits(_mm_cmpeq_epi8(text, _mm_set1_epi8('1')))};
 }
 
 // How many bits of a byte are set, for the baseline, which has no instruction for it.
@@ -110,26 +98,45 @@ struct ByteBits {
 };
 constexpr ByteBits kByteBits;
 
-// The baseline's SSE2 cannot gather lanes: the values go out one by one, as many as a chunk can
-// hold (seven), whether it holds them or not, so that no branch depends on the count.
+// 29 bytes a chunk, from two loads of sixteen that overlap by three, so that the second one's
+// values from its fourth byte on (the chunk's 16 to 28) have the bytes before them. The
+// baseline's SSE2 cannot gather lanes: the values go out one by one, as many as a chunk can
+// hold (fourteen), whether it holds them or not, so that no branch depends on the count.
 struct BaselineLoop {
-  static constexpr int kBytes = kChunk;
+  static constexpr int kBytes = 29;
+  static constexpr int kSecond = kBytes - kChunk;  // where the second load begins
 
   static int Chunk(const unsigned char* bytes, uint16_t* out, int room, int& advance) {
-    rwpm::Chunk chunk;
-    if (!ReadChunk(bytes, chunk)) return 0;
-    const int tokens = kByteBits.count[chunk.ends & 0xFF] + kByteBits.count[chunk.ends >> 8];
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + kSecond));
+    alignas(16) uint16_t values[2 * kChunk];
+    __m128i low, high;
+    // The second load's values first, so that the first's, right where both have a byte,
+    // take their place.
+    const ByteMasks late = ReadBytes(second, low, high);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(values + kSecond), low);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(values + kSecond + 8), high);
+    const ByteMasks early = ReadBytes(first, low, high);
+    if ((early.blanks & 1) == 0) return 0;
+    _mm_store_si128(reinterpret_cast<__m128i*>(values), low);
+    _mm_store_si128(reinterpret_cast<__m128i*>(values + 8), high);
+    const auto join = [](uint32_t a, uint32_t b) {
+      return a | (b >> (kChunk - kSecond)) << kChunk;
+    };
+    const uint32_t taken = TakenBlanks(
+        join(early.blanks, late.blanks), join(early.digits, late.digits),
+        join(early.minuses, late.minuses), join(early.ones, late.ones), (1u << kBytes) - 1);
+    if (taken == 1) return 0;
+    uint32_t ends = (taken & ~1u) >> 1;
+    const int tokens = kByteBits.count[ends & 0xFF] + kByteBits.count[ends >> 8 & 0xFF] +
+                       kByteBits.count[ends >> 16 & 0xFF] + kByteBits.count[ends >> 24];
     if (tokens > room) return 0;
-    alignas(16) uint16_t values[kChunk];
-    _mm_store_si128(reinterpret_cast<__m128i*>(values), chunk.low);
-    _mm_store_si128(reinterpret_cast<__m128i*>(values + 8), chunk.high);
-    // Past the chunk's values, byte 15 (never a token's last) stands for them.
-    uint32_t ends = chunk.ends;
-    for (int i = 0; i < kChunk / 2 - 1; ++i) {
-      out[i] = values[__builtin_ctz(ends | 1u << (kChunk - 1))];
+    // Past the chunk's values, its last byte (never a token's last) stands for them.
+    for (int i = 0; i < (kBytes - 1) / 2; ++i) {
+      out[i] = values[__builtin_ctz(ends | 1u << (kBytes - 1))];
       ends &= ends - 1;
     }
-    advance = chunk.advance;
+    advance = 31 - __builtin_clz(taken);
     return tokens;
   }
 };
@@ -242,7 +249,7 @@ RWPM_TARGET_AVX2 inline __m256i Gather(uint32_t first, uint32_t second) {
                              reinterpret_cast<const __m128i*>(kGathers.control[first]));
 }
 
-// Thirty-two bytes a chunk, read as ReadChunk reads sixteen: each chunk still waits for the last
+// Thirty-two bytes a chunk, read as ReadBytes reads sixteen: each chunk still waits for the last
 // one's blanks, but every wait brings twice the tokens. A shuffle per eight lanes gathers the
 // values to the front: four stores of eight lanes.
 struct Avx2Loop {
@@ -268,7 +275,7 @@ struct Avx2Loop {
     const int tokens = c0 + c1 + c2 + __builtin_popcount(e3);
     if (tokens > room) return 0;
 
-    // ReadChunk's sums: the digit, ten times the one before, a hundred times the pair before.
+    // ReadBytes's sums: the digit, ten times the one before, a hundred times the pair before.
     const __m256i value =
         _mm256_andnot_si256(ShiftUp<1>(minus), _mm256_and_si256(digit_values, digit));
     const __m256i twice = _mm256_add_epi8(ShiftUp<1>(value), ShiftUp<1>(value));
