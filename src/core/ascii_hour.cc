@@ -98,10 +98,25 @@ struct ByteBits {
 };
 constexpr ByteBits kByteBits;
 
+// The places of a byte's set bits, from the lowest, 0 past them: at most four in a byte of
+// token ends, as a token and the blank after it take two bytes at least.
+struct BitPlaces {
+  uint8_t place[256][4];
+  constexpr BitPlaces() : place() {
+    for (int mask = 0; mask < 256; ++mask) {
+      int to = 0;
+      for (int bit = 0; bit < 8 && to < 4; ++bit) {
+        if ((mask >> bit & 1) != 0) place[mask][to++] = static_cast<uint8_t>(bit);
+      }
+    }
+  }
+};
+constexpr BitPlaces kBitPlaces;
+
 // 29 bytes a chunk, from two loads of sixteen that overlap by three, so that the second one's
 // values from its fourth byte on (the chunk's 16 to 28) have the bytes before them. The
-// baseline's SSE2 cannot gather lanes: the values go out one by one, as many as a chunk can
-// hold (fourteen), whether it holds them or not, so that no branch depends on the count.
+// baseline's SSE2 cannot gather lanes: the values go out one by one, four for each byte of the
+// chunk, whether it holds them or not, so that no branch depends on the count.
 struct BaselineLoop {
   static constexpr int kBytes = 29;
   static constexpr int kSecond = kBytes - kChunk;  // where the second load begins
@@ -127,14 +142,17 @@ struct BaselineLoop {
         join(early.blanks, late.blanks), join(early.digits, late.digits),
         join(early.minuses, late.minuses), join(early.ones, late.ones), (1u << kBytes) - 1);
     if (taken == 1) return 0;
-    uint32_t ends = (taken & ~1u) >> 1;
+    const uint32_t ends = (taken & ~1u) >> 1;
     const int tokens = kByteBits.count[ends & 0xFF] + kByteBits.count[ends >> 8 & 0xFF] +
                        kByteBits.count[ends >> 16 & 0xFF] + kByteBits.count[ends >> 24];
     if (tokens > room) return 0;
-    // Past the chunk's values, its last byte (never a token's last) stands for them.
-    for (int i = 0; i < (kBytes - 1) / 2; ++i) {
-      out[i] = values[__builtin_ctz(ends | 1u << (kBytes - 1))];
-      ends &= ends - 1;
+    // Four values for each byte of token ends, whether it has them or not, each from its own
+    // entry of the table: no value waits for the one before.
+    int to = 0;
+    for (int piece = 0; piece < 4; ++piece) {
+      const uint32_t byte = ends >> (8 * piece) & 0xFF;
+      for (int i = 0; i < 4; ++i) out[to + i] = values[8 * piece + kBitPlaces.place[byte][i]];
+      to += kByteBits.count[byte];
     }
     advance = 31 - __builtin_clz(taken);
     return tokens;
