@@ -6,9 +6,8 @@
 // 0 picks the hour's shape:
 //   bits 0-1  where the rest goes: 0 as the text of the rows from the first on; 1 the same after
 //             the sound rows that fill 60 KB, so that the end of the reader's first 64 KB block
-//             falls near it;
-//             2 for the header (the six lines), the 900 sound rows after it; 3 as 0, after a
-//             header in other case and order with CR LF;
+//             falls near it; 2 as the header (its six lines), the 900 sound rows after it; 3 as
+//             0, after a header in other case and order with CR LF;
 //   bit 2     the sound rows after the rest: as many as make 900 with the rest's line ends, or
 //             two only (a cut hour: cheap, and most of what the loops do is in the rows read);
 //   bit 3     the sound rows end in a blank, as the real ones do;
@@ -178,7 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::unique_ptr<SumGrid> plain_sums = std::make_unique<SumGrid>();
   static const std::unique_ptr<SumGrid> fast_sums = std::make_unique<SumGrid>();
   const Outcome plain = Read(text, read_code, nullptr, *plain_sums);
-  // A cut hour's rows after the text's last line stay as they were: they are not compared.
+  // A cut hour is compared in as many rows as its text has lines: the rest are empty in both.
   const int rows =
       (shape & 4)
           ? std::min<int>(kSize, static_cast<int>(std::count(text.begin(), text.end(), '\n')))

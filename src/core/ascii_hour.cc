@@ -314,8 +314,7 @@ struct Avx2Loop {
                          _mm256_mullo_epi16(_mm256_unpackhi_epi8(high_pair, zero), hundred));
     const __m256i gathered_low = _mm256_shuffle_epi8(low, Gather(e0, e2));
     const __m256i gathered_high = _mm256_shuffle_epi8(high, Gather(e1, e3));
-    __m128i* const to = reinterpret_cast<__m128i*>(out);
-    _mm_storeu_si128(to, _mm256_castsi256_si128(gathered_low));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(gathered_low));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c0), _mm256_castsi256_si128(gathered_high));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c0 + c1),
                      _mm256_extracti128_si256(gathered_low, 1));
