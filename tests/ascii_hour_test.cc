@@ -267,6 +267,12 @@ TEST_P(EveryLoop, DamagedHoursFailAsThePlainReadingDoes) {
        io_code::kAsciiGrid, "eine Zeile mit weniger als 900 Werten"},
       {"901 values in a row", [](std::string t) { return t.insert(RowStart(t, 5), "0 "); },
        io_code::kAsciiGrid, "eine Zeile mit mehr als 900 Werten"},
+      {"901 values in a row that ends in a blank, as the real ones do",
+       [](std::string t) {
+         t.insert(RowStart(t, 5), "0 ");
+         return t.insert(RowStart(t, 6) - 1, " ");
+       },
+       io_code::kAsciiGrid, "eine Zeile mit mehr als 900 Werten"},
       {"901 rows", [](std::string t) { return t + t.substr(RowStart(t, 0), RowStart(t, 1) - RowStart(t, 0)); },
        io_code::kAsciiGrid, "mehr als 900 Zeilen"},
       {"values after the last row", [](std::string t) { return t + "\n\n  7\n"; },

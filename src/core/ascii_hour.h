@@ -11,10 +11,11 @@
 // add themselves.
 //
 // The text is the bulk of the work (a year of hours is 16 GB of it), so the rows are read
-// straight from the block that the bytes come in, sixteen bytes at a time where they are single
-// blanks between tokens of up to four digits or -1, and a value at a time through the plain
-// reading's steps (ascii_text.h) everywhere else: at a row's ends and a block's, and wherever the
-// text is other than that (tabs, runs of blanks, CR LF, larger values, anything wrong).
+// straight from the block that the bytes come in, 16 bytes at a time (32 with AVX2) where they
+// are single blanks between tokens of up to four digits or -1, and a value at a time through the
+// plain reading's steps (ascii_text.h) everywhere else: at a row's ends and a block's, and
+// wherever the text is other than that (tabs, runs of blanks, CR LF, larger values, anything
+// wrong).
 #pragma once
 
 #include <cstddef>
