@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "command_output.h"
 #include "core/ascii_hour.h"
 #include "core/ascii_hour_plain.h"
 #include "core/sum_grid.h"
@@ -17,15 +18,8 @@ namespace rwpm {
 namespace {
 
 std::string RealAsciiHour() {
-  const std::string command =
-      "tar -xzOf '" RWPM_SAMPLE_DATA "/RW-20221018-asc.tar.gz' RW_20221018-1250.asc";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) throw std::runtime_error("popen " + command);
-  std::string bytes;
-  char chunk[65536];
-  for (size_t n; (n = fread(chunk, 1, sizeof chunk, pipe)) > 0;) bytes.append(chunk, n);
-  if (pclose(pipe) != 0) throw std::runtime_error("failed: " + command);
-  return bytes;
+  return bench::CommandOutput(
+      "tar -xzOf '" RWPM_SAMPLE_DATA "/RW-20221018-asc.tar.gz' RW_20221018-1250.asc");
 }
 
 // Arg: the loop (0 baseline, 1 AVX2), or 2 for the plain reading.
@@ -54,7 +48,12 @@ void AddAsciiHourFromMemory(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(text.size()));
 }
-BENCHMARK(AddAsciiHourFromMemory)->ArgName("loop")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(AddAsciiHourFromMemory)
+    ->ArgName("loop")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace rwpm

@@ -21,6 +21,7 @@
 
 #include <bzlib.h>
 
+#include "command_output.h"
 #include "core/cell_words.h"
 #include "core/sum_grid.h"
 #include "hours/hour_content.h"
@@ -32,18 +33,10 @@ namespace {
 const char kFile[] = "raa01-rw_10000-1408102050-dwd---bin";
 const char kRadklimFile[] = "raa01-rw2017.002_10000-1712310850-dwd---bin";
 
-std::string Output(const std::string& command) {
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) throw std::runtime_error("popen " + command);
-  std::string bytes;
-  char chunk[65536];
-  for (size_t n; (n = fread(chunk, 1, sizeof chunk, pipe)) > 0;) bytes.append(chunk, n);
-  if (pclose(pipe) != 0) throw std::runtime_error("failed: " + command);
-  return bytes;
-}
+using bench::CommandOutput;
 
 std::string RealRwFile(const char* name = kFile) {
-  return Output(std::string("gzip -dc '" RWPM_SAMPLE_DATA "/") + name + ".gz'");
+  return CommandOutput(std::string("gzip -dc '" RWPM_SAMPLE_DATA "/") + name + ".gz'");
 }
 
 // Arg: the loop (0 baseline, 1 AVX2), as the program would pick it or not.
@@ -108,8 +101,9 @@ std::string Bzip2(const std::string& raw) {
 void AddCompressedHourFromMemory(benchmark::State& state) {
   const std::string raw = RealRwFile();
   const std::string packed =
-      state.range(0) == 0 ? Output(std::string("cat '" RWPM_SAMPLE_DATA "/") + kFile + ".gz'")
-                          : Bzip2(raw);
+      state.range(0) == 0
+          ? CommandOutput(std::string("cat '" RWPM_SAMPLE_DATA "/") + kFile + ".gz'")
+          : Bzip2(raw);
   auto readers = std::make_unique<HourReaders>();
   auto Summe = std::make_unique<SumGrid>();
   for (auto _ : state) {
