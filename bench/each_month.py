@@ -3,12 +3,12 @@
 
 The year is bench/compressed.py's: 366 days of distinct hours from 15 June 2015, one
 RW<YYYY><MM>.tar.gz a month (made once under --work, about two minutes and 17 GB). Times, in turns,
-build-bench/bench/each_stretch_time over the year as one mean and with a result for each month
-(thirteen, the first and last partial), warm, on every processor the run may use and then on CPU 0
-alone; prints the medians, their spread and the ratio each month / year (target: at most 1.2).
-Once, before the timing, each month's result is checked against the run over that month alone.
+the program (its options) over the year as one mean and with --each month (thirteen results, the
+first and last partial), warm, on every processor the run may use and then on CPU 0 alone; prints
+the medians, their spread and the ratio each month / year (target: at most 1.2). Once, before the
+timing, each month's result is checked against the run over that month alone.
 
-    /usr/bin/python3 bench/each_month.py build-bench/bench/each_stretch_time [--runs N] [--work DIR]
+    /usr/bin/python3 bench/each_month.py build-bench/rw_period_mean [--runs N] [--work DIR]
 """
 import argparse
 import datetime
@@ -19,6 +19,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -26,11 +27,16 @@ import compare  # noqa: E402
 import compressed  # noqa: E402
 
 
-def timed(cmd, cpus):
-    """The seconds the walk and the writing took, as the program prints them."""
-    done = subprocess.run(cmd, stdout=subprocess.PIPE, check=True,
-                          preexec_fn=lambda: os.sched_setaffinity(0, cpus))
-    return float(done.stdout)
+def run(program, root, out, first, days, each, cpus=None):
+    """Runs the program over `days` days from `first` (a date) with --each `each` (or the one
+    mean for "whole"); returns the seconds it took, start to end."""
+    end = first + datetime.timedelta(days=days)
+    cmd = [program, "--start", first.isoformat(), "--end", end.isoformat(), "--rw", root,
+           "--out", out] + ([] if each == "whole" else ["--each", each])
+    started = time.perf_counter()
+    subprocess.run(cmd, stdout=subprocess.DEVNULL, check=True,
+                   preexec_fn=None if cpus is None else lambda: os.sched_setaffinity(0, cpus))
+    return time.perf_counter() - started
 
 
 def months_of(start, days):
@@ -47,19 +53,18 @@ def months_of(start, days):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("timer")
+    ap.add_argument("program")
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--work", help="keep the year here (default: a temporary directory)")
     a = ap.parse_args()
-    timer = os.path.abspath(a.timer)
+    program = os.path.abspath(a.program)
     work = a.work or tempfile.mkdtemp(prefix="rwpm-each-")
     try:
         year = os.path.join(work, "year366")
         plain, _ = compare.archive(year, compressed.YEAR_START, compressed.YEAR_DAYS, 0)
         tars = compressed.made_once(os.path.join(year, "targz366") + "/",
                                     compressed.pack_months(plain))
-        start = compressed.YEAR_START.isoformat()
-        days = str(compressed.YEAR_DAYS)
+        start, days = compressed.YEAR_START, compressed.YEAR_DAYS
         each_out, whole_out, alone_out = (os.path.join(work, d) + "/"
                                           for d in ("each", "whole", "alone"))
         for d in (each_out, whole_out, alone_out):
@@ -67,11 +72,9 @@ def main():
         subprocess.run(["cat"] + compare.archive_files(tars), stdout=subprocess.DEVNULL, check=True)
         everyone = os.sched_getaffinity(0)
         # Each month's result as the run over that month alone writes it.
-        subprocess.run([timer, tars, each_out, start, days, "month"], stdout=subprocess.DEVNULL,
-                       check=True)
-        for first, n in months_of(compressed.YEAR_START, compressed.YEAR_DAYS):
-            subprocess.run([timer, tars, alone_out, first.isoformat(), str(n), "whole"],
-                           stdout=subprocess.DEVNULL, check=True)
+        run(program, tars, each_out, start, days, "month")
+        for first, n in months_of(start, days):
+            run(program, tars, alone_out, first, n, "whole")
         names = sorted(os.listdir(alone_out))
         assert names == sorted(os.listdir(each_out)) and len(names) == 26, names
         for name in names:
@@ -80,8 +83,8 @@ def main():
         for label, cpus in (("%d processors" % len(everyone), everyone), ("CPU 0", {0})):
             whole, each = [], []
             for _ in range(a.runs):
-                whole.append(timed([timer, tars, whole_out, start, days, "whole"], cpus))
-                each.append(timed([timer, tars, each_out, start, days, "month"], cpus))
+                whole.append(run(program, tars, whole_out, start, days, "whole", cpus))
+                each.append(run(program, tars, each_out, start, days, "month", cpus))
             mw, me = statistics.median(whole), statistics.median(each)
             print("%-14s year %.2f s (%.2f-%.2f)  each month %.2f s (%.2f-%.2f)  ratio %.2f" %
                   (label, mw, min(whole), max(whole), me, min(each), max(each), me / mw))
