@@ -34,7 +34,7 @@ def run(program, root, out, first, days, each, cpus=None):
     cmd = [program, "--start", first.isoformat(), "--end", end.isoformat(), "--rw", root,
            "--out", out] + ([] if each == "whole" else ["--each", each])
     started = time.perf_counter()
-    subprocess.run(cmd, stdout=subprocess.DEVNULL, check=True,
+    subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True,
                    preexec_fn=None if cpus is None else lambda: os.sched_setaffinity(0, cpus))
     return time.perf_counter() - started
 
