@@ -118,8 +118,8 @@ void ReportFailedAnswer(const Exception& failure, const DialogueLog& log, Diagno
   const std::string numbers = "Jahr " + std::to_string(log.Jahr) + ", Monat " +
                               std::to_string(log.Monat) + ", Tag " + std::to_string(log.Tag);
   if (log.date_input_ended) {
-    diag.Line("die Eingabe endete vor dem Ende des ", log.datum, "s; eine fehlende Zahl zählt als 0 (",
-              numbers, ")");
+    diag.Line("die Eingabe endete vor dem Ende des ", log.datum,
+              "s; eine fehlende Zahl zählt als 0 (", numbers, ")");
   } else {
     diag.Line("das ", log.datum, " ", numbers, " gibt es nicht");
   }

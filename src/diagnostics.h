@@ -42,8 +42,8 @@ class Diagnostics {
 };
 
 /// After a run that wrote its result: how many of the period's hours were found, when some were
-/// missing; when none was, that nothing was found under the archive root `Pfad` as typed. Nothing for
-/// a period of no hours or one whose every hour was found. Returns the exit status: 2 when not
+/// missing; when none was, that nothing was found under the archive root `Pfad` as typed.
+/// Nothing for a period of no hours or one whose every hour was found. Returns the exit status: 2 when not
 /// one hour of the period was found (the result holds nothing but zeros), else 0.
 int ReportHours(const HourCounts& hours, const std::string& Pfad, Diagnostics& diag);
 

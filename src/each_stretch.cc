@@ -67,11 +67,11 @@ class StretchWriter final : public StretchResults {
         stretches_(StretchesOf(request.period, request.each)) {}
 
   bool EndsAt(size_t hour) const override {
-    return std::binary_search(ends_begin(), ends_end(), hour, ByEnd{});
+    return std::binary_search(stretches_.begin(), stretches_.end(), hour, ByEnd{});
   }
 
   void Walked(size_t hour, SumGrid& Summe, const HourCounts& counts) override {
-    const Stretch& stretch = *std::lower_bound(ends_begin(), ends_end(), hour, ByEnd{});
+    const Stretch& stretch = *std::lower_bound(stretches_.begin(), stretches_.end(), hour, ByEnd{});
     const HourCounts own{counts.Gefunden - before_.Gefunden, counts.Fehlend - before_.Fehlend};
     before_ = counts;
     waiting_.push_back(
@@ -95,8 +95,6 @@ class StretchWriter final : public StretchResults {
     bool operator()(const Stretch& a, size_t hour) const { return a.end_hour < hour; }
     bool operator()(size_t hour, const Stretch& a) const { return hour < a.end_hour; }
   };
-  std::vector<Stretch>::const_iterator ends_begin() const { return stretches_.begin(); }
-  std::vector<Stretch>::const_iterator ends_end() const { return stretches_.end(); }
 
   // A result written and waiting for its archives' check, with the hours of its stretch.
   struct Waiting {

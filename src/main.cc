@@ -21,31 +21,26 @@ int main(int argc, char** argv) {
   StdError errors;
   Diagnostics diag(errors, ConsoleEncoding::FromUser());
   const Invocation call = InvocationOf(ProgramArguments(argc, argv));
+  // The options' answers go through the very dialogue that typed ones do: the same lines, the same
+  // checks, nothing read from standard input.
+  GivenAnswers given(streams, AnswerLines(call.answers));
   RunMode mode;
+  mode.answers_given = call.request == Request::kOptions;
+  mode.each = call.answers.each;
+  Console con(mode.answers_given ? static_cast<ConsoleIo&>(given) : streams,
+              ConsoleEncoding::FromUser());
   switch (call.request) {
-    case Request::kHelp: {
-      Console con(streams, ConsoleEncoding::FromUser());
+    case Request::kHelp:
       return PrintUsage(con);
-    }
-    case Request::kVersion: {
-      Console con(streams, ConsoleEncoding::FromUser());
+    case Request::kVersion:
       return PrintVersion(con);
-    }
     case Request::kUsageError:
       ReportUsageError(call.error, diag);
       return kUsageStatus;
     case Request::kOptions:
-      mode.answers_given = true;
-      mode.each = call.answers.each;
-      break;
     case Request::kDialogue:
       break;
   }
-  // The options' answers go through the very dialogue that typed ones do: the same lines, the same
-  // checks, nothing read from standard input.
-  GivenAnswers given(streams, AnswerLines(call.answers));
-  ConsoleIo& io = mode.answers_given ? static_cast<ConsoleIo&>(given) : streams;
-  Console con(io, ConsoleEncoding::FromUser());
   const RegionalSettings region = RegionalSettings::FromUser();
   return Run(con, diag, region, DayValueOf(LocalNow()), mode);
 }

@@ -134,8 +134,9 @@ Invocation InvocationOf(const std::vector<std::string>& arguments) {
     day_values[o] = *day_value;
   }
   if (day_values[kEnd] <= day_values[kStart]) {
-    return Refused("--end " + *values[kEnd],
-                   "das End-Datum muss nach dem Start-Datum liegen (es zählt selbst nicht mehr mit)");
+    return Refused(
+        "--end " + *values[kEnd],
+        "das End-Datum muss nach dem Start-Datum liegen (es zählt selbst nicht mehr mit)");
   }
   for (Option o : {kRw, kOut}) {
     const std::string& path = *values[o];

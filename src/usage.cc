@@ -49,7 +49,8 @@ int PrintUsage(Console& con) {
     con.Line("  --rw ORDNER            Daten-Pfad für RW-Dateien");
     con.Line("  --out ORDNER           Daten-Pfad für Ergebnis-Datei, vorab geprüft");
     con.Line("  --each day|month|year  ein Ergebnis je Tag, Monat oder Jahr des Zeitraums");
-    con.Line("Die vier gehören zusammen; einem ORDNER ohne \"", s, "\" am Ende wird es angehängt.");
+    con.Line("Die vier gehören zusammen; einem ORDNER ohne \"", s,
+             "\" am Ende wird es angehängt.");
     con.Line("");
     con.Line("Je Stunde zählt die erste vorhandene Form unter der Wurzel:");
     con.Line("  <JJJJ>", s, "<MM>", s, "raa01-rw_10000-<JJMMTThhmm>-dwd---bin, auch .gz, .bz2");

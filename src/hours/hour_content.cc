@@ -1,5 +1,8 @@
 #include "hours/hour_content.h"
 
+#include <algorithm>
+#include <initializer_list>
+
 #include "core/failure.h"
 #include "hours/hour_places.h"
 #include "streams/content.h"
@@ -9,34 +12,34 @@ namespace rwpm {
 
 namespace {
 
-// The RW file that the decompressor `in` gives. Its cells are in Summe before the stream's last
-// checks are made, but a failed check raises here, so the run fails before a result is written.
-// What follows the RW file is read into the pages of the buffer that the RW file touched. A
-// header refused for its grid or length may itself be the damage that the stream's checks find
-// further on, and damage is what it is then reported as.
-void AddCompressedRwFile(ByteSource& in, SumGrid& Summe, RwFileBuffer& buffer) {
+// Adds what `add` reads of the decompressor `in` into the sums, then reads the stream to its end
+// through `scratch` (`size` bytes), so that its last checks are made: the cells are in Summe before
+// them, but a failed check raises here, so the run fails before a result is written. A file
+// refused with one of the codes `refusals` (its grid, its length, its text) may itself be the
+// damage that the stream's checks find further on, and damage is what it is then reported as.
+template <typename Add>
+void AddInflated(ByteSource& in, unsigned char* scratch, size_t size,
+                 std::initializer_list<int32_t> refusals, Add&& add) {
   try {
-    AddRwFile(in, Summe, buffer);
+    add();
   } catch (const EInOutError& e) {
-    if (e.ErrorCode != io_code::kBinaryGrid) throw;
-    IoCheck(ReadToEnd(in, buffer.data(), kDataBytes));
+    if (std::find(refusals.begin(), refusals.end(), e.ErrorCode) == refusals.end()) throw;
+    IoCheck(ReadToEnd(in, scratch, size));
     throw;
   }
-  IoCheck(ReadToEnd(in, buffer.data(), kDataBytes));
+  IoCheck(ReadToEnd(in, scratch, size));
 }
 
-// The text of an ASCII grid that the decompressor `in` gives, read to the stream's end as
-// AddCompressedRwFile reads it: a grid refused or cut short may be damage that the stream's checks
-// find further on.
+// What follows the RW file is read into the pages of the buffer that the RW file touched.
+void AddCompressedRwFile(ByteSource& in, SumGrid& Summe, RwFileBuffer& buffer) {
+  AddInflated(in, buffer.data(), kDataBytes, {io_code::kBinaryGrid},
+              [&] { AddRwFile(in, Summe, buffer); });
+}
+
 void AddCompressedAsciiHour(ByteSource& in, SumGrid& Summe, AsciiHourBuffer& buffer) {
-  try {
-    AddAsciiHour(in, Summe, buffer);
-  } catch (const EInOutError& e) {
-    if (e.ErrorCode != io_code::kAsciiGrid && e.ErrorCode != io_code::kReadPastEnd) throw;
-    IoCheck(ReadToEnd(in, buffer.data(), AsciiHourBuffer::kBytes));
-    throw;
-  }
-  IoCheck(ReadToEnd(in, buffer.data(), AsciiHourBuffer::kBytes));
+  AddInflated(in, buffer.data(), AsciiHourBuffer::kBytes,
+              {io_code::kAsciiGrid, io_code::kReadPastEnd},
+              [&] { AddAsciiHour(in, Summe, buffer); });
 }
 
 }  // namespace

@@ -29,7 +29,6 @@ struct HourReaders {
   AsciiHourBuffer ascii;
 };
 
-
 /// Adds the RW file that `in` holds, plain or compressed once with gzip or bzip2, or the RW hour in
 /// ODIM_H5 (told by its first bytes), into Summe. `stamp` is the hour that the name says, whose
 /// end an HDF5 hour must state. For `kind` kAsciiGrid the bytes, inflated as above, are read as

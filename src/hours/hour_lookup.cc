@@ -12,10 +12,10 @@ bool IsFile(const FileSystem& files, const std::string& path) {
   return files.Look(path) == PathKind::kRegular;
 }
 
-// The key that a lookup holds an archive by: its path, and for the daily archive `day` read
-// alone out of it the day's name after a NUL, which no path holds.
-std::string ArchiveKey(const std::string& path, const DayMember* day) {
-  return day != nullptr ? path + '\0' + day->name : path;
+// The key that a lookup holds an archive by: its path, and for a daily archive read alone out of
+// it the day's name (`day_name`, "" for none) after a NUL, which no path holds.
+std::string ArchiveKey(const std::string& path, const std::string& day_name) {
+  return day_name.empty() ? path : path + '\0' + day_name;
 }
 
 bool IsDailyStore(HourStore store) {
@@ -27,7 +27,7 @@ std::vector<std::string> DayArchives(const HourPlace& place, int i_Stunde) {
   std::vector<std::string> keys;
   for (HourPlaces at(place, i_Stunde); at.Next();) {
     if (IsDailyStore(at->store)) keys.push_back(at->path);
-    if (!at->day_member.empty()) keys.push_back(at->path + '\0' + at->day_member);
+    if (!at->day_member.empty()) keys.push_back(ArchiveKey(at->path, at->day_member));
   }
   return keys;
 }
@@ -98,7 +98,7 @@ std::optional<FoundHour> HourLookup::Find(const HourPlace& place, int i_Stunde) 
 }
 
 MonthArchive& HourLookup::Archive(const std::string& path, const DayMember* day) {
-  const std::string key = ArchiveKey(path, day);
+  const std::string key = ArchiveKey(path, day != nullptr ? day->name : std::string());
   for (const HeldArchive& held : archives_) {
     if (held.key == key) return *held.archive;
   }

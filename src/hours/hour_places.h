@@ -27,7 +27,8 @@
 // `name` is `DateiName_1` + `s_Stunde` + the minute + "-dwd---bin", `DateiName_1` the day's stem
 // "raa01-rw_10000-" + the year from its text's 3rd digit (none below 100) + `s_Monat` + `s_Tag`.
 // Only regular files count; an archive counts when it holds one of the names, a file whatever it
-// holds (an .asc name is read as an ASCII grid, every other as an RW or HDF5 file). Every name, folder and line is made here from the day and hour as numbers.
+// holds (an .asc name is read as an ASCII grid, every other as an RW or HDF5 file). Every name,
+// folder and line is made here from the day and hour as numbers.
 #pragma once
 
 #include <string>

@@ -35,8 +35,8 @@ bool ChecksumHolds(const unsigned char* header) {
 
 std::string Field(const unsigned char* field, size_t length) {
   const void* nul = std::memchr(field, '\0', length);
-  const size_t n = nul != nullptr ? static_cast<size_t>(static_cast<const unsigned char*>(nul) - field)
-                                  : length;
+  const size_t n =
+      nul != nullptr ? static_cast<size_t>(static_cast<const unsigned char*>(nul) - field) : length;
   return std::string(reinterpret_cast<const char*>(field), n);
 }
 

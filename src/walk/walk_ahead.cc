@@ -1,8 +1,9 @@
 #include "walk/walk_ahead.h"
 
 #include <algorithm>
-#include <new>
 #include <memory>
+#include <new>
+#include <utility>
 
 namespace rwpm {
 
@@ -162,7 +163,7 @@ void WalkAhead::Work() {
 
 void WalkAhead::WalkSegmentAhead(size_t i, HourLookup& hours, std::unique_ptr<SumGrid> Summe) {
   Piece piece;
-  piece.taken = 1;  // taken by Work
+  piece.room.taken = 1;  // taken by Work
   piece.last = segments_[i].hours.last;
   std::exception_ptr failure;
   try {
@@ -203,15 +204,10 @@ void WalkAhead::HandOn(size_t i, size_t hour, Piece& piece, SumGrid& Summe, Fold
     Piece done;
     done.Summe = std::make_unique<SumGrid>(std::move(Summe));
     done.Summe->SetFoldRoom(nullptr);
-    done.lines = std::move(piece.lines);
-    piece.lines.clear();
+    done.lines = std::exchange(piece.lines, {});
     done.last = hour;
     done.ends_stretch = true;
-    done.taken = piece.taken;
-    done.apart = piece.apart;
-    done.fold_apart = piece.fold_apart;
-    piece.taken = 0;
-    piece.apart = piece.fold_apart = false;
+    done.room = std::exchange(piece.room, {});
     {
       const std::lock_guard<std::mutex> lock(mutex_);
       walked_[i].pieces.push_back(std::move(done));
@@ -229,10 +225,10 @@ void WalkAhead::HandOn(size_t i, size_t hour, Piece& piece, SumGrid& Summe, Fold
     if (stop_) throw Stopped();
     if (taken_ < most_ahead_) {
       ++taken_;
-      piece.taken = 1;
+      piece.room.taken = 1;
     } else {
       piece_apart_taken_ = true;
-      piece.apart = true;
+      piece.room.apart = true;
     }
     if (!spare_.empty()) {
       sums = std::move(spare_.back());
@@ -260,21 +256,20 @@ void WalkAhead::TakeFold(size_t i, Piece& piece) {
   if (stop_) throw Stopped();
   if (taken_ + kFoldSums <= most_ahead_) {
     taken_ += kFoldSums;
-    piece.taken += kFoldSums;
+    piece.room.taken += kFoldSums;
   } else {
     fold_apart_taken_ = true;
-    piece.fold_apart = true;
+    piece.room.fold_apart = true;
   }
 }
 
 void WalkAhead::GiveBack(Piece& piece) {
   {
     const std::lock_guard<std::mutex> lock(mutex_);
-    taken_ -= piece.taken;
-    piece.taken = 0;
-    if (piece.apart) piece_apart_taken_ = false;
-    if (piece.fold_apart) fold_apart_taken_ = false;
-    piece.apart = piece.fold_apart = false;
+    const Piece::Room room = std::exchange(piece.room, {});
+    taken_ -= room.taken;
+    if (room.apart) piece_apart_taken_ = false;
+    if (room.fold_apart) fold_apart_taken_ = false;
     // Sums that folded go with their subtotals: what is kept is a segment's 16-bit sums.
     try {
       if (piece.Summe && !piece.Summe->Folded()) spare_.push_back(std::move(piece.Summe));

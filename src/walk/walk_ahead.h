@@ -59,9 +59,12 @@ class WalkAhead {
     std::vector<std::pair<bool, std::string>> lines;  // missing?, then the line or the path
     size_t last = 0;            // the hour after it
     bool ends_stretch = false;  // a stretch ends with it
-    size_t taken = 0;           // room taken of most_ahead_: its sums', and its fold's
-    bool apart = false;         // its sums in the room kept for the segment replayed next
-    bool fold_apart = false;    // folded into the room kept for the segment replayed next
+    // The memory it holds, given back once it is replayed.
+    struct Room {
+      size_t taken = 0;         // of most_ahead_: its sums', and its fold's
+      bool apart = false;       // its sums in the room kept for the segment replayed next
+      bool fold_apart = false;  // folded into the room kept for the segment replayed next
+    } room;
   };
   // What a thread made of a segment.
   struct Walked {

@@ -71,8 +71,8 @@ struct AheadFit {
 };
 
 /// Of `workers` threads (more than one), as many as kAheadMemory allows beside what the plan's
-/// threads share (and kFoldApart when its sums may fold, kSums more when they go in pieces), each with its readers and a segment's
-/// sums, and at most plan.most_workers; what is left holds the segments walked and not yet
+/// threads share (and kFoldApart when its sums may fold, kSums more when they go in pieces), each
+/// with its readers and a segment's sums, and at most plan.most_workers; what is left holds the segments walked and not yet
 /// replayed, and their folds.
 AheadFit FitAhead(const WalkPlan& plan, int workers);
 
