@@ -29,6 +29,7 @@
 #include "core/simd_loops.h"
 #include "core/sum_grid.h"
 #include "mismatch.h"
+#include "support/ascii_reading.h"
 
 namespace {
 
@@ -118,28 +119,14 @@ std::string Hour(uint8_t shape, size_t pad, const std::string& rest) {
   return text;
 }
 
-struct Outcome {
-  int32_t code = 0;
-  std::string reason;
-};
+using Outcome = test::AsciiFailure;
 
 // The hour read into `Summe` (cleared first) by a loop of the fast reading, or the plain one.
 Outcome Read(const std::string& text, int32_t read_code, const SimdLoop* loop, SumGrid& Summe) {
   Summe.Clear();
   FuzzSource in(text, read_code);
-  AsciiHourBuffer buffer;
-  Outcome outcome;
-  try {
-    if (loop != nullptr) {
-      AddAsciiHourWith(*loop, in, Summe, buffer);
-    } else {
-      AddAsciiHourPlain(in, Summe, buffer);
-    }
-  } catch (const EInOutError& e) {
-    outcome.code = e.ErrorCode;
-    outcome.reason = e.Grund;
-  }
-  return outcome;
+  return test::ReadAsciiHour(loop != nullptr ? std::optional<SimdLoop>(*loop) : std::nullopt, in,
+                             Summe);
 }
 
 std::string Show(const Outcome& o) {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "core/ascii_hour_plain.h"
 #include "core/failure.h"
 #include "streams/memory_source.h"
+#include "support/ascii_reading.h"
 #include "support/sum_totals.h"
 
 namespace rwpm {
@@ -36,18 +36,10 @@ using Reading = std::optional<SimdLoop>;
 // Reads `text` into `Summe`: the failure's code (0 for none) and reason.
 Outcome ReadInto(const Reading& reading, const std::string& text, SumGrid& Summe) {
   MemorySource in(reinterpret_cast<const unsigned char*>(text.data()), text.size());
-  AsciiHourBuffer buffer;
+  const test::AsciiFailure failure = test::ReadAsciiHour(reading, in, Summe);
   Outcome outcome;
-  try {
-    if (reading) {
-      AddAsciiHourWith(*reading, in, Summe, buffer);
-    } else {
-      AddAsciiHourPlain(in, Summe, buffer);
-    }
-  } catch (const EInOutError& e) {
-    outcome.code = e.ErrorCode;
-    outcome.reason = e.Grund;
-  }
+  outcome.code = failure.code;
+  outcome.reason = failure.reason;
   return outcome;
 }
 

@@ -3,13 +3,13 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/ascii_hour.h"
-#include "core/ascii_hour_plain.h"
-#include "core/failure.h"
 #include "streams/memory_source.h"
+#include "support/ascii_reading.h"
 #include "support/real_day.h"
 #include "support/shell.h"
 #include "support/sum_totals.h"
@@ -67,17 +67,11 @@ struct Outcome {
 Outcome Read(const std::string& text, SimdLoop* loop) {
   MemorySource in(reinterpret_cast<const unsigned char*>(text.data()), text.size());
   auto Summe = std::make_unique<SumGrid>();
-  AsciiHourBuffer buffer;
   Outcome outcome;
-  try {
-    if (loop != nullptr) {
-      AddAsciiHourWith(*loop, in, *Summe, buffer);
-    } else {
-      AddAsciiHourPlain(in, *Summe, buffer);
-    }
-  } catch (const EInOutError& e) {
-    outcome.code = e.ErrorCode;
-  }
+  outcome.code =
+      test::ReadAsciiHour(loop != nullptr ? std::optional<SimdLoop>(*loop) : std::nullopt, in,
+                          *Summe)
+          .code;
   outcome.totals = test::AllTotals(*Summe);
   return outcome;
 }
